@@ -1,0 +1,58 @@
+// Platform failures and their descriptions.
+#include "platform/base/PlatformError.h"
+
+namespace Platform {
+
+std::string_view KindName(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::ArgumentNull: return "ArgumentNull";
+    case ErrorKind::InvalidCast: return "InvalidCast";
+    case ErrorKind::SettingAbsent: return "SettingAbsent";
+    case ErrorKind::SettingWrongKind: return "SettingWrongKind";
+    case ErrorKind::RequestFailed: return "RequestFailed";
+    case ErrorKind::DocumentUnreadable: return "DocumentUnreadable";
+    case ErrorKind::StoreRefused: return "StoreRefused";
+    case ErrorKind::Runtime: return "Runtime";
+    case ErrorKind::NotProvided: return "NotProvided";
+    }
+    return "Unknown";
+}
+
+PlatformError::PlatformError(ErrorKind kind, const std::string& message)
+    : std::runtime_error(message), kind_(kind)
+{
+}
+
+std::string PlatformError::Description() const
+{
+    return std::string(KindName(kind_)) + ": " + what();
+}
+
+PlatformError ArgumentNullError(std::string_view argumentName)
+{
+    return PlatformError(ErrorKind::ArgumentNull,
+                         "Value cannot be null. Parameter name: " + std::string(argumentName));
+}
+
+PlatformError InvalidCastError(std::string_view found, std::string_view wanted)
+{
+    return PlatformError(ErrorKind::InvalidCast,
+                         "an object of class " + std::string(found) + " is not a " + std::string(wanted));
+}
+
+std::string DescribeFailure(std::exception_ptr failure)
+{
+    try {
+        if (failure) std::rethrow_exception(failure);
+        return "Unknown: no failure";
+    } catch (const PlatformError& e) {
+        return e.Description();
+    } catch (const std::exception& e) {
+        return std::string("Exception: ") + e.what();
+    } catch (...) {
+        return "Exception: a failure of unknown kind";
+    }
+}
+
+}  // namespace Platform

@@ -1,0 +1,45 @@
+// The platform's failures: one exception type with a kind and a message a user can act on.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+enum class ErrorKind {
+    ArgumentNull,      // a required argument was missing; the message names it
+    InvalidCast,       // an object is not of the class the caller needs
+    SettingAbsent,     // nothing is stored under a setting
+    SettingWrongKind,  // the stored value has a form the caller cannot use
+    RequestFailed,     // an HTTP request failed: no connection, unreachable host, error status
+    DocumentUnreadable,// a document is not the JSON the reader was asked for
+    StoreRefused,      // a store refused a write; what it held before is kept
+    Runtime,           // the Objective-C runtime or a stand-in could not do what was asked
+    NotProvided,       // a platform feature the stand-in does not provide
+};
+
+// Short, stable name of a kind, for console lines.
+std::string_view KindName(ErrorKind kind);
+
+class PlatformError : public std::runtime_error {
+public:
+    PlatformError(ErrorKind kind, const std::string& message);
+
+    ErrorKind Kind() const noexcept { return kind_; }
+    // "Kind: message", the form a console line takes.
+    std::string Description() const;
+
+private:
+    ErrorKind kind_;
+};
+
+// The argument-null error, carrying the argument's name.
+PlatformError ArgumentNullError(std::string_view argumentName);
+// The invalid-cast error, naming what was found and what was wanted.
+PlatformError InvalidCastError(std::string_view found, std::string_view wanted);
+
+// The full description of any caught failure: kind and message where known.
+std::string DescribeFailure(std::exception_ptr failure);
+
+}  // namespace Platform
