@@ -1,0 +1,106 @@
+// Number symbols of the device locale, from GNUstep's NSNumberFormatter.
+#include "platform/locale/DeviceLocale.h"
+
+#include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/NSString.h"
+#include "platform/objc/TypedSends.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+namespace Platform::DeviceLocale {
+namespace {
+
+using namespace ObjCRuntime;
+
+struct State {
+    std::mutex mutex;
+    std::optional<std::string> identifier;
+    std::optional<NumberSymbols> symbols;
+};
+
+State& GetState()
+{
+    static State* state = new State;
+    return *state;
+}
+
+std::string FromEnvironment()
+{
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        std::string text(value);
+        text = text.substr(0, text.find_first_of(".@"));
+        if (text == "C" || text == "POSIX") break;
+        return text;
+    }
+    return "en_US_POSIX";
+}
+
+std::string Symbol(Handle formatter, const char* selector, const char* fallback)
+{
+    Handle text = Send<Handle>(formatter, Sel(selector));
+    std::string value = Foundation::NSString::TextFrom(text).value_or("");
+    return value.empty() ? fallback : value;
+}
+
+NumberSymbols ReadSymbols(const std::string& identifier)
+{
+    Foundation::AutoreleasePool pool;
+    Handle localeClass = GetClass("NSLocale");
+    Handle formatterClass = GetClass("NSNumberFormatter");
+    auto name = Foundation::NSString::FromText(identifier);
+    Handle locale = Send<Handle>(Send<Handle>(localeClass, Sel("alloc")), Sel("initWithLocaleIdentifier:"), name->GetHandle());
+    Handle formatter = Send<Handle>(Send<Handle>(formatterClass, Sel("alloc")), Sel("init"));
+    Send<void>(formatter, Sel("setLocale:"), locale);
+
+    NumberSymbols s;
+    s.decimalSeparator = Symbol(formatter, "decimalSeparator", ".");
+    s.plusSign = Symbol(formatter, "plusSign", "+");
+    s.minusSign = Symbol(formatter, "minusSign", "-");
+    s.notANumber = Symbol(formatter, "notANumberSymbol", "NaN");
+    s.positiveInfinity = Symbol(formatter, "positiveInfinitySymbol", "Infinity");
+    s.negativeInfinity = Symbol(formatter, "negativeInfinitySymbol", "-Infinity");
+    // Some locale data gives negative infinity the positive symbol; a sign keeps them apart.
+    if (s.negativeInfinity == s.positiveInfinity) s.negativeInfinity = s.minusSign + s.positiveInfinity;
+
+    Send<void>(formatter, Sel("release"));
+    Send<void>(locale, Sel("release"));
+    return s;
+}
+
+}  // namespace
+
+std::string CurrentIdentifier()
+{
+    State& st = GetState();
+    std::lock_guard lock(st.mutex);
+    if (!st.identifier) st.identifier = FromEnvironment();
+    return *st.identifier;
+}
+
+void SetCurrentIdentifier(const std::string& identifier)
+{
+    State& st = GetState();
+    std::lock_guard lock(st.mutex);
+    st.identifier = identifier;
+    st.symbols.reset();
+}
+
+const NumberSymbols& CurrentNumberSymbols()
+{
+    std::string identifier = CurrentIdentifier();
+    State& st = GetState();
+    {
+        std::lock_guard lock(st.mutex);
+        if (st.symbols) return *st.symbols;
+    }
+    NumberSymbols symbols = ReadSymbols(identifier);
+    std::lock_guard lock(st.mutex);
+    if (!st.symbols) st.symbols = std::move(symbols);
+    return *st.symbols;
+}
+
+}  // namespace Platform::DeviceLocale

@@ -1,0 +1,71 @@
+// Foundation wrappers: UTF-8 text, numbers, URLs, dates and the placed user-defaults file.
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSNumber.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSURL.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/locale/DeviceLocale.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace Foundation;
+
+TEST(Foundation, TextCrossesNSStringAsUtf8BothWays)
+{
+    for (std::string text : {"", "plain", "Grüße, Zürich", "矿池 ⛏", "emoji 😀 end"}) {
+        auto native = NSString::FromText(text);
+        EXPECT_EQ(native->Text(), text);
+        EXPECT_EQ(NSString::TextFrom(native->GetHandle()), text);
+    }
+    EXPECT_EQ(NSString::TextFrom(nullptr), std::nullopt);
+}
+
+TEST(Foundation, NumbersKeepTheirValue)
+{
+    auto n = NSNumber::FromInt(12);
+    EXPECT_EQ(n->FloatValue(), 12.0f);
+    EXPECT_EQ(n->StringValue(), "12");
+    EXPECT_TRUE(NSNumber::IsNumber(n->GetHandle()));
+    EXPECT_FALSE(NSNumber::IsNumber(NSString::FromText("12")->GetHandle()));
+}
+
+TEST(Foundation, UrlsAndDates)
+{
+    EXPECT_EQ(ObjCRuntime::New<NSURL>("http://pool.test/a?b#c")->AbsoluteString(), "http://pool.test/a?b#c");
+    auto now = NSDate::Now();
+    EXPECT_DOUBLE_EQ(now->AddingSeconds(5.0)->SecondsSince1970() - now->SecondsSince1970(), 5.0);
+    EXPECT_FALSE(NSTimeZone::DefaultTimeZone()->Name().empty());
+}
+
+TEST(Foundation, UserDefaultsLandInTheTestsOwnDirectory)
+{
+    auto defaults = NSUserDefaults::StandardUserDefaults();
+    defaults->SetObjectForKey(NSString::FromText("value"), "probeKey");
+    ASSERT_TRUE(defaults->Synchronize());
+    EXPECT_EQ(std::dynamic_pointer_cast<NSString>(defaults->ObjectForKey("probeKey"))->Text(), "value");
+    std::filesystem::path dir = UserDefaultsDirectory();
+    ASSERT_FALSE(dir.empty());
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        found = found || entry.path().extension() == ".plist";
+    EXPECT_TRUE(found) << "no defaults file in " << dir;
+    NSUserDefaults::ResetStandardForTesting();
+    EXPECT_EQ(defaults->ObjectForKey("probeKey"), nullptr);
+}
+
+TEST(Foundation, DeviceLocaleGivesItsNumberSymbols)
+{
+    Platform::DeviceLocale::SetCurrentIdentifier("de_DE");
+    const auto& de = Platform::DeviceLocale::CurrentNumberSymbols();
+    EXPECT_EQ(de.decimalSeparator, ",");
+    EXPECT_EQ(de.minusSign, "-");
+    EXPECT_NE(de.negativeInfinity, de.positiveInfinity);
+    Platform::DeviceLocale::SetCurrentIdentifier("en_US");
+    EXPECT_EQ(Platform::DeviceLocale::CurrentNumberSymbols().decimalSeparator, ".");
+}
+
+}  // namespace
