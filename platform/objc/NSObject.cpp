@@ -23,6 +23,7 @@ NSObject::NSObject(AllocOnlyMarker)
 {
     const detail::Construction& construction = detail::CurrentConstruction();
     constructedModule_ = construction.module;
+    constructedType_ = construction.type;
     ClassHandle cls = ClassMap::NativeClassFor(*construction.type);
     if (!cls)
         throw Platform::PlatformError(Platform::ErrorKind::Runtime,
@@ -41,7 +42,9 @@ NSObject::NSObject() : NSObject(AllocOnlyFlag)
 
 NSObject::NSObject(Handle handle)
 {
-    constructedModule_ = detail::CurrentConstruction().module;
+    const detail::Construction& construction = detail::CurrentConstruction();
+    constructedModule_ = construction.module;
+    constructedType_ = construction.type;
     handle_ = handle;
     if (handle_) {
         static Selector retainSel = Sel("retain");
@@ -73,7 +76,9 @@ void NSObject::SetHandle(Handle handle)
 
 ClassHandle NSObject::NativeClassHandle() const
 {
-    if (ClassHandle mapped = ClassMap::NativeClassFor(typeid(*this))) return mapped;
+    // The constructed type, not typeid(*this): this may run inside a base constructor.
+    if (constructedType_)
+        if (ClassHandle mapped = ClassMap::NativeClassFor(*constructedType_)) return mapped;
     return ClassOf(handle_);
 }
 

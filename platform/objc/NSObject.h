@@ -42,7 +42,8 @@ public:
     // Replaces the native handle; the object bridge moves the wrapper's entry.
     void SetHandle(Handle handle);
 
-    // The class-handle operation: the native class this wrapper class stands for.
+    // The class-handle operation: the native class this wrapper class stands for; by default
+    // the one the class map pairs with the most-derived wrapper class.
     virtual ClassHandle NativeClassHandle() const;
     // The wrapper's class handle, taken from NativeClassHandle on first request.
     ClassHandle GetClassHandle() const;
@@ -80,6 +81,7 @@ private:
     SuperRecord superRecord_{};
     bool sendDirect_ = false;
     ObjCRuntime::Module constructedModule_;
+    const std::type_info* constructedType_ = nullptr;
 };
 
 using NSObjectRef = std::shared_ptr<NSObject>;
