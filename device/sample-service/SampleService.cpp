@@ -1,0 +1,316 @@
+// The sample service's routes, fault modes, limits and certificate, on cpp-httplib's TLS server.
+#include "device/sample-service/SampleService.h"
+
+#include "device/sample-service/AccountGenerator.h"
+#include "device/sample-service/DocumentShape.h"
+#include "device/sample-service/ServiceIdentity.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace Device {
+
+namespace {
+
+constexpr char kLoopback[] = "127.0.0.1";
+constexpr char kJson[] = "application/json";
+constexpr char kHtml[] = "text/html";
+constexpr char kFixtureSuffix[] = ".json";
+constexpr std::size_t kMaxKeyLength = 128;
+constexpr std::size_t kMaxGeneratedWorkers = 2'000'000;
+constexpr std::size_t kMaxBigMegabytes = 256;
+constexpr std::size_t kDemoWorkers = 5;
+constexpr std::size_t kCutWorkers = 50;
+constexpr std::size_t kMegabyte = 1024 * 1024;
+constexpr char kTempPattern[] = "sample-service-XXXXXX";
+constexpr char kCertificateName[] = "certificate.pem";
+// The certificate outlives the service's longest run by this much.
+constexpr std::chrono::seconds kValidityMargin{3600};
+
+constexpr std::string_view kGenPrefix = "gen-";
+constexpr std::string_view kBigPrefix = "fault-big-";
+constexpr std::string_view kKindPrefix = "fault-kind-";
+constexpr std::string_view kFault404 = "fault-404";
+constexpr std::string_view kFault500 = "fault-500";
+constexpr std::string_view kFaultSlow = "fault-slow";
+constexpr std::string_view kFaultCut = "fault-cut";
+constexpr std::string_view kFaultNotJson = "fault-notjson";
+constexpr std::string_view kFaultArray = "fault-array";
+constexpr std::string_view kFaultNotUtf8 = "fault-notutf8";
+
+constexpr char kUnknownKeyBody[] = R"({"error":"no account is known under this key"})";
+constexpr char kNotFoundBody[] = R"({"error":"not found"})";
+constexpr char kServerErrorBody[] = R"({"error":"internal server error"})";
+constexpr char kStoppingBody[] = R"({"error":"the sample service is stopping"})";
+constexpr char kLimitBody[] = R"({"error":"the sample service has served its request limit"})";
+constexpr char kNotJsonBody[] =
+    "<html><head><title>Maintenance</title></head><body>The pool is under maintenance.</body></html>\n";
+
+std::optional<std::size_t> WholeNumber(std::string_view text, std::size_t max)
+{
+    std::size_t n = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || n > max) return std::nullopt;
+    return n;
+}
+
+// A fixture key names a file only when it cannot leave the fixtures folder.
+bool IsFixtureName(std::string_view key)
+{
+    return !key.empty() && key.size() <= kMaxKeyLength &&
+           std::all_of(key.begin(), key.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '_';
+           });
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::move(text).str();
+}
+
+// The certificate file: in a temporary folder of its own, removed with it, unless the caller chose a path.
+class CertificatePlace {
+public:
+    explicit CertificatePlace(const std::filesystem::path& chosen)
+    {
+        if (!chosen.empty()) {
+            file_ = chosen;
+            return;
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / kTempPattern).string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("the sample service could not make a temporary folder for its certificate");
+        ownedFolder_ = pattern;
+        file_ = ownedFolder_ / kCertificateName;
+    }
+    ~CertificatePlace()
+    {
+        std::error_code ignored;
+        if (!ownedFolder_.empty()) std::filesystem::remove_all(ownedFolder_, ignored);
+    }
+    CertificatePlace(const CertificatePlace&) = delete;
+    CertificatePlace& operator=(const CertificatePlace&) = delete;
+
+    const std::filesystem::path& File() const { return file_; }
+
+private:
+    std::filesystem::path ownedFolder_;
+    std::filesystem::path file_;
+};
+
+}  // namespace
+
+struct SampleService::Server {
+    explicit Server(SampleService& owner)
+        : owner(owner),
+          identity(owner.options_.maxDuration + kValidityMargin),
+          certificate(owner.options_.certificateFile),
+          http(identity.Certificate(), identity.Key())
+    {
+        if (!http.is_valid()) throw std::runtime_error("the sample service could not set up TLS");
+        WriteFileAtomically(certificate.File(), identity.CertificatePem());
+    }
+
+    void Handle(const std::string& key, httplib::Response& res)
+    {
+        if (!Count(res)) return;
+        if (auto n = Prefixed(key, kGenPrefix)) {
+            if (auto workers = WholeNumber(*n, kMaxGeneratedWorkers)) return Json(res, GenerateAccount(*workers));
+        } else if (auto mb = Prefixed(key, kBigPrefix)) {
+            if (auto size = WholeNumber(*mb, kMaxBigMegabytes); size && *size > 0) {
+                AccountOptions account;
+                account.minBytes = *size * kMegabyte;
+                return Json(res, GenerateAccount(account));
+            }
+        } else if (auto member = Prefixed(key, kKindPrefix)) {
+            if (std::find(Shape::kMembers.begin(), Shape::kMembers.end(), *member) != Shape::kMembers.end()) {
+                AccountOptions account;
+                account.workers = 3;
+                account.wrongKindMember = *member;
+                return Json(res, GenerateAccount(account));
+            }
+        } else if (key == kFault404) {
+            return Json(res, kNotFoundBody, 404);
+        } else if (key == kFault500) {
+            return Json(res, kServerErrorBody, 500);
+        } else if (key == kFaultSlow) {
+            return Slow(res);
+        } else if (key == kFaultCut) {
+            return Cut(res);
+        } else if (key == kFaultNotJson) {
+            res.set_content(kNotJsonBody, kHtml);
+            return;
+        } else if (key == kFaultArray) {
+            return Json(res, "[" + GenerateAccount(3) + "]");
+        } else if (key == kFaultNotUtf8) {
+            AccountOptions account;
+            account.workers = 3;
+            account.invalidUtf8Name = true;
+            return Json(res, GenerateAccount(account));
+        } else if (IsFixtureName(key)) {
+            if (auto text = ReadFile(owner.options_.fixtures / (key + kFixtureSuffix))) return Json(res, *text);
+        }
+        Json(res, kUnknownKeyBody, 404);
+    }
+
+    void NotFound(httplib::Response& res)
+    {
+        if (Count(res)) Json(res, kUnknownKeyBody, 404);
+    }
+
+    SampleService& owner;
+    ServiceIdentity identity;
+    CertificatePlace certificate;
+    httplib::SSLServer http;
+
+private:
+    static std::optional<std::string_view> Prefixed(std::string_view key, std::string_view prefix)
+    {
+        if (key.substr(0, prefix.size()) != prefix) return std::nullopt;
+        return key.substr(prefix.size());
+    }
+
+    static void Json(httplib::Response& res, const std::string& body, int status = 200)
+    {
+        res.status = status;
+        res.set_content(body, kJson);
+    }
+
+    // Counts the request; false (and a 503) once the request limit is spent.
+    bool Count(httplib::Response& res)
+    {
+        std::size_t limit = owner.options_.maxRequests;
+        bool over = false;
+        bool reached = false;
+        {
+            std::lock_guard lock(owner.mutex_);
+            ++owner.requests_;
+            over = limit > 0 && owner.requests_ > limit;
+            reached = limit > 0 && owner.requests_ == limit;
+        }
+        if (reached) owner.changed_.notify_all();
+        if (over) Json(res, kLimitBody, 503);
+        return !over;
+    }
+
+    // Waits beyond any sensible client time-out, but gives up at once when the service stops.
+    void Slow(httplib::Response& res)
+    {
+        std::unique_lock lock(owner.mutex_);
+        bool stopping = owner.changed_.wait_for(lock, owner.options_.slowDelay, [&] { return owner.stopping_; });
+        lock.unlock();
+        if (stopping) return Json(res, kStoppingBody, 503);
+        Json(res, GenerateAccount(kDemoWorkers));
+    }
+
+    // Declares the whole body's length, sends half of it, then gives up: the connection closes.
+    static void Cut(httplib::Response& res)
+    {
+        auto body = std::make_shared<std::string>(GenerateAccount(kCutWorkers));
+        res.set_content_provider(body->size(), kJson,
+                                 [body](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                     sink.write(body->data(), body->size() / 2);
+                                     return false;
+                                 });
+    }
+};
+
+SampleService::SampleService(Options options) : options_(std::move(options)), server_(std::make_unique<Server>(*this))
+{
+    httplib::SSLServer& http = server_->http;
+    // One request per connection: an idle kept-alive connection would hold up Stop() for seconds.
+    http.set_keep_alive_max_count(1);
+    const std::string route = std::string(Shape::kStatsPath) + "(.*)";
+    http.Get(route, [this](const httplib::Request& req, httplib::Response& res) {
+        server_->Handle(req.matches[1].str(), res);
+    });
+    http.Get(".*", [this](const httplib::Request&, httplib::Response& res) { server_->NotFound(res); });
+
+    if (options_.port == 0) {
+        port_ = http.bind_to_any_port(kLoopback);
+    } else if (http.bind_to_port(kLoopback, options_.port)) {
+        port_ = options_.port;
+    } else {
+        port_ = -1;
+    }
+    if (port_ <= 0)
+        throw std::runtime_error("the sample service could not listen on " + std::string(kLoopback) +
+                                 (options_.port ? " port " + std::to_string(options_.port) : std::string()));
+
+    listener_ = std::thread([this] {
+        server_->http.listen_after_bind();
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+    });
+    // stop() is ignored until the server runs, so wait for that before anyone may call it.
+    for (;;) {
+        bool ended = false;
+        {
+            std::lock_guard lock(mutex_);
+            ended = stopped_;
+        }
+        if (ended) {
+            listener_.join();
+            throw std::runtime_error("the sample service stopped as soon as it started");
+        }
+        if (http.is_running()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    watchdog_ = std::thread([this] { Watch(); });
+}
+
+SampleService::~SampleService() { Stop(); }
+
+const std::filesystem::path& SampleService::CertificateFile() const { return server_->certificate.File(); }
+
+void SampleService::Watch()
+{
+    const auto deadline = std::chrono::steady_clock::now() + options_.maxDuration;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_until(lock, deadline, [&] {
+            return stopping_ || stopped_ || (options_.maxRequests > 0 && requests_ >= options_.maxRequests);
+        });
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    server_->http.stop();
+}
+
+void SampleService::Wait()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_; });
+}
+
+void SampleService::Stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+    if (listener_.joinable()) listener_.join();
+}
+
+}  // namespace Device

@@ -1,0 +1,77 @@
+// The JSON reader: one parsed document, views into its values, and the conversions the application needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform::Json {
+
+class Document;
+class Object;
+
+// A view into a Document's value; valid while the Document lives. Failures are
+// PlatformError(DocumentUnreadable) with a message that names the member involved.
+class Value {
+public:
+    bool IsObject() const;
+    // Fails for anything else, JSON null included.
+    Object AsObject() const;
+
+    // Conversions. Whole numbers, numbers with a fraction or an exponent, true/false, null
+    // and texts convert; objects and arrays fail.
+    double ToDouble() const;
+    bool ToBoolean() const;
+    std::int64_t ToInt64() const;
+
+private:
+    friend struct ValueAccess;
+    Value() = default;
+
+    // The reader's own element handle, kept as bytes so that its heavy header stays out of this one.
+    alignas(void*) unsigned char element_[16] = {};
+    // The member name the value was found under, for messages; empty with isRoot_ for the root.
+    std::string_view name_;
+    bool isRoot_ = false;
+};
+
+// An object's members. A name that occurs more than once counts once: in the place of its
+// first occurrence, with the value of its last. Copies share one index.
+class Object {
+public:
+    std::size_t Size() const;
+    // Member names in the order of the document (duplicates collapsed as above).
+    const std::vector<std::string_view>& Names() const;
+    // Exact, case-sensitive lookup; fails naming the member when it is absent.
+    Value Member(std::string_view name) const;
+
+private:
+    friend struct ValueAccess;
+    struct Index;
+    explicit Object(std::shared_ptr<const Index> index);
+    std::shared_ptr<const Index> index_;
+};
+
+// Owns the text and its parse. Movable; Values and Objects taken from it stay valid across a move.
+class Document {
+public:
+    // Exactly one JSON value with white space around it, valid UTF-8; anything else fails.
+    static Document Parse(std::string text);
+
+    Value Root() const;
+
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    ~Document();
+
+private:
+    friend struct ValueAccess;
+    struct State;
+    explicit Document(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace Platform::Json

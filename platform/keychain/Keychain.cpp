@@ -1,0 +1,265 @@
+// The secure credential store's file: its format, its atomic replacement and the default store.
+#include "platform/keychain/Keychain.h"
+
+#include "platform/base/PlatformError.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace Platform::Keychain {
+
+namespace {
+
+// The file: this header line, then per item three fields "<decimal length>:<bytes>" and a
+// newline. Lengths make any byte, a newline or a NUL included, safe in every field.
+constexpr std::string_view kHeader = "pool-keychain 1\n";
+constexpr std::size_t kMaxLengthDigits = 10;
+constexpr mode_t kOwnerOnly = 0600;
+
+struct Item {
+    std::string service;
+    std::string account;
+    std::string secret;
+};
+
+std::mutex g_fileMutex;  // one read-modify-write at a time within the process
+WriteFault g_nextFault = WriteFault::None;
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+PlatformError Refused(const std::filesystem::path& file, const std::string& reason)
+{
+    return PlatformError(ErrorKind::StoreRefused,
+                         "the secure store " + file.string() + " could not be written (" + reason +
+                             "); it keeps what it held");
+}
+
+PlatformError Damaged(const std::filesystem::path& file, const std::string& what)
+{
+    return PlatformError(ErrorKind::Runtime, "the secure store " + file.string() + " is damaged (" + what +
+                                                 "); remove the file to start with an empty store");
+}
+
+class Parser {
+public:
+    Parser(std::string_view text, const std::filesystem::path& file) : text_(text), file_(file) {}
+
+    std::vector<Item> Items()
+    {
+        if (text_.substr(0, kHeader.size()) != kHeader) throw Damaged(file_, "it does not begin like a store");
+        pos_ = kHeader.size();
+        std::vector<Item> items;
+        while (pos_ < text_.size()) {
+            Item item;
+            item.service = Field();
+            item.account = Field();
+            item.secret = Field();
+            if (pos_ >= text_.size() || text_[pos_] != '\n') throw Damaged(file_, "an item is not terminated");
+            ++pos_;
+            items.push_back(std::move(item));
+        }
+        return items;
+    }
+
+private:
+    std::string Field()
+    {
+        std::size_t length = 0;
+        std::size_t digits = 0;
+        while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9' && digits < kMaxLengthDigits) {
+            length = length * 10 + static_cast<std::size_t>(text_[pos_] - '0');
+            ++pos_;
+            ++digits;
+        }
+        if (digits == 0 || pos_ >= text_.size() || text_[pos_] != ':')
+            throw Damaged(file_, "a field's length is malformed");
+        ++pos_;
+        if (length > text_.size() - pos_) throw Damaged(file_, "the file ends inside an item");
+        std::string field(text_.substr(pos_, length));
+        pos_ += length;
+        return field;
+    }
+
+    std::string_view text_;
+    const std::filesystem::path& file_;
+    std::size_t pos_ = 0;
+};
+
+void AppendField(std::string& out, std::string_view field)
+{
+    out += std::to_string(field.size());
+    out += ':';
+    out += field;
+}
+
+std::string Serialise(const std::vector<Item>& items)
+{
+    std::string out(kHeader);
+    for (const Item& item : items) {
+        AppendField(out, item.service);
+        AppendField(out, item.account);
+        AppendField(out, item.secret);
+        out += '\n';
+    }
+    return out;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+    int Close()
+    {
+        int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+std::vector<Item> Load(const std::filesystem::path& file)
+{
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        if (errno == ENOENT) return {};
+        throw PlatformError(ErrorKind::Runtime,
+                            "the secure store " + file.string() + " could not be read (" + SystemReason(errno) + ")");
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw PlatformError(ErrorKind::Runtime, "the secure store " + file.string() + " could not be read (" +
+                                                        SystemReason(errno) + ")");
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return Parser(text, file).Items();
+}
+
+bool WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        ssize_t wrote = ::write(fd, data.data(), data.size());
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return true;
+}
+
+// Write a complete new file beside the old one, make it durable, then rename it over the old:
+// a reader, or the next start after a crash, finds either the old file or the new one.
+void Replace(const std::filesystem::path& file, std::string_view content)
+{
+    const WriteFault fault = std::exchange(g_nextFault, WriteFault::None);
+    if (fault == WriteFault::Refuse) throw Refused(file, "the write was refused");
+
+    std::filesystem::path directory = file.parent_path();
+    if (directory.empty()) directory = ".";
+    std::string temporary = (directory / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.Get() < 0) throw Refused(file, SystemReason(errno));
+
+    auto abandon = [&](int error) {
+        ::unlink(temporary.c_str());
+        return Refused(file, SystemReason(error));
+    };
+    // mkostemp's mode is subject to the umask; set owner-only explicitly.
+    if (::fchmod(fd.Get(), kOwnerOnly) != 0) throw abandon(errno);
+    if (!WriteAll(fd.Get(), content)) throw abandon(errno);
+    if (::fsync(fd.Get()) != 0) throw abandon(errno);
+    if (fd.Close() != 0) throw abandon(errno);
+
+    if (fault == WriteFault::StopBeforeRename) throw Refused(file, "the write was interrupted");
+
+    if (::rename(temporary.c_str(), file.c_str()) != 0) throw abandon(errno);
+    // The new file is in place from here on; a directory that cannot be synced (some file systems
+    // do not support it) is no refusal, since reporting one would wrongly say the old item stayed.
+    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) ::fsync(dir.Get());
+}
+
+std::mutex g_defaultMutex;
+// Stores once set stay alive, so a reference from Default() never dangles after a new SetDefaultFile.
+std::vector<std::unique_ptr<Keychain>> g_defaults;
+Keychain* g_default = nullptr;
+
+constexpr char kNoDefaultStore[] = "no secure store is set up on this device";
+
+}  // namespace
+
+Keychain::Keychain(std::filesystem::path file) : file_(std::move(file)) {}
+
+std::optional<std::string> Keychain::Read(std::string_view service, std::string_view account) const
+{
+    std::lock_guard lock(g_fileMutex);
+    for (Item& item : Load(file_))
+        if (item.service == service && item.account == account) return std::move(item.secret);
+    return std::nullopt;
+}
+
+bool Keychain::Contains(std::string_view service, std::string_view account) const
+{
+    return Read(service, account).has_value();
+}
+
+void Keychain::AddOrReplace(std::string_view service, std::string_view account, std::string_view secret)
+{
+    std::lock_guard lock(g_fileMutex);
+    // A damaged file fails here, before anything is written: the items it may still hold are not lost.
+    std::vector<Item> items = Load(file_);
+    bool replaced = false;
+    for (Item& item : items) {
+        if (item.service == service && item.account == account) {
+            item.secret = secret;
+            replaced = true;
+        }
+    }
+    if (!replaced) items.push_back(Item{std::string(service), std::string(account), std::string(secret)});
+    Replace(file_, Serialise(items));
+}
+
+void SetNextWriteFaultForTesting(WriteFault fault)
+{
+    std::lock_guard lock(g_fileMutex);
+    g_nextFault = fault;
+}
+
+void SetDefaultFile(std::filesystem::path file)
+{
+    std::lock_guard lock(g_defaultMutex);
+    if (file.empty()) {
+        g_default = nullptr;
+        return;
+    }
+    g_defaults.push_back(std::make_unique<Keychain>(std::move(file)));
+    g_default = g_defaults.back().get();
+}
+
+Keychain& Default()
+{
+    std::lock_guard lock(g_defaultMutex);
+    if (g_default == nullptr) throw PlatformError(ErrorKind::NotProvided, kNoDefaultStore);
+    return *g_default;
+}
+
+}  // namespace Platform::Keychain

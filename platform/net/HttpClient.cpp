@@ -1,0 +1,326 @@
+// The HTTP client over libcurl, and the device network's routes, loopback-only rule and trust store.
+#include "platform/net/HttpClient.h"
+
+#include "platform/base/PlatformError.h"
+
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace Platform::Net {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A phone platform's default request time-out is 60 s for the whole request; the application
+// sets none of its own. Connecting is given at most 10 s of it, so that a dead address fails
+// well before the request as a whole would.
+constexpr std::chrono::milliseconds kDefaultTimeout = 60s;
+constexpr std::chrono::milliseconds kConnectTimeout = 10s;
+constexpr int kMaxRedirects = 10;
+constexpr char kProtocols[] = "http,https";
+constexpr char kLocalhost[] = "localhost";
+
+std::atomic<long long> g_timeoutMs{kDefaultTimeout.count()};
+std::atomic<bool> g_loopbackOnly{false};
+
+struct Route {
+    std::string host;  // lower case: host names compare without case
+    int port;
+    std::string address;
+    int toPort;
+};
+std::mutex g_routesMutex;
+std::vector<Route> g_routes;
+std::filesystem::path g_trustedCertificates;  // empty: the system's store; under g_routesMutex
+
+std::vector<Route> CurrentRoutes()
+{
+    std::lock_guard lock(g_routesMutex);
+    return g_routes;
+}
+
+std::filesystem::path CurrentTrustedCertificates()
+{
+    std::lock_guard lock(g_routesMutex);
+    return g_trustedCertificates;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return text;
+}
+
+PlatformError Failed(const std::string& message) { return PlatformError(ErrorKind::RequestFailed, message); }
+
+void EnsureGlobalInit()
+{
+    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (code != CURLE_OK)
+        throw Failed(std::string("the HTTP client could not be started: ") + curl_easy_strerror(code));
+}
+
+bool IsLoopbackAddress(std::string host)
+{
+    host = Lower(std::move(host));
+    if (host == kLocalhost) return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
+
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using ListHandle = std::unique_ptr<curl_slist, ListDeleter>;
+
+std::optional<std::string> UrlPart(CURLU* url, CURLUPart part, unsigned flags = 0)
+{
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
+    std::string result(text);
+    curl_free(text);
+    return result;
+}
+
+// One hop's address, parsed once so that the checks and the transfer see the same URL.
+struct Target {
+    UrlHandle url;
+    std::string host;
+    int port = 0;
+};
+
+Target ParseTarget(const std::string& text)
+{
+    Target target{UrlHandle(curl_url()), {}, 0};
+    if (!target.url) throw Failed("the HTTP client is out of memory");
+    if (curl_url_set(target.url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+        throw Failed("the address is not a valid URL");
+    auto scheme = UrlPart(target.url.get(), CURLUPART_SCHEME);
+    if (!scheme || (Lower(*scheme) != "http" && Lower(*scheme) != "https"))
+        throw Failed("the address is not an http or https URL");
+    auto host = UrlPart(target.url.get(), CURLUPART_HOST);
+    auto port = UrlPart(target.url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!host || host->empty() || !port) throw Failed("the address is not a valid URL: it names no host");
+    target.host = *host;
+    target.port = std::atoi(port->c_str());
+    return target;
+}
+
+// firstHost is the request's own host; a redirect's target is not named, as the server chose it.
+void CheckLoopbackOnly(const Target& target, const std::vector<Route>& routes, const std::string& firstHost,
+                       bool redirected)
+{
+    if (!g_loopbackOnly.load()) return;
+    const std::string host = Lower(target.host);
+    for (const Route& route : routes)
+        if (route.host == host && route.port == target.port && IsLoopbackAddress(route.address)) return;
+    if (IsLoopbackAddress(target.host)) return;
+    if (redirected)
+        throw Failed("the server at " + firstHost +
+                     " redirected to a host that the device cannot reach: it reaches only this machine");
+    throw Failed("the device reaches only this machine, and " + target.host + " port " +
+                 std::to_string(target.port) + " is not routed to it");
+}
+
+std::string Duration(std::chrono::milliseconds duration)
+{
+    if (duration.count() % 1000 == 0) return std::to_string(duration.count() / 1000) + " s";
+    return std::to_string(duration.count()) + " ms";
+}
+
+// Names the host only: the path and the query may carry the API key.
+PlatformError TransferFailure(CURLcode code, const std::string& host, std::chrono::milliseconds timeout)
+{
+    switch (code) {
+    case CURLE_URL_MALFORMAT: return Failed("the address is not a valid URL");
+    case CURLE_UNSUPPORTED_PROTOCOL: return Failed("the address is not an http or https URL");
+    case CURLE_COULDNT_RESOLVE_HOST: return Failed("the host " + host + " could not be found");
+    case CURLE_COULDNT_RESOLVE_PROXY: return Failed("the proxy for " + host + " could not be found");
+    case CURLE_COULDNT_CONNECT:
+        return Failed("could not connect to " + host + ": nothing answers at its address and port");
+    case CURLE_OPERATION_TIMEDOUT:
+        return Failed("the request to " + host + " timed out after " + Duration(timeout));
+    case CURLE_PARTIAL_FILE:
+        return Failed("the response from " + host + " ended before its whole body arrived");
+    case CURLE_GOT_NOTHING: return Failed(host + " closed the connection without answering");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return Failed("the identity of " + host +
+                      " could not be verified: the device does not trust its certificate, or the certificate "
+                      "does not name it");
+    case CURLE_SSL_CONNECT_ERROR: return Failed("a secure connection to " + host + " could not be set up");
+    case CURLE_SSL_CACERT_BADFILE:
+        return Failed("the certificates that the device trusts could not be read, so " + host +
+                      " could not be checked");
+    case CURLE_WRITE_ERROR:
+    case CURLE_OUT_OF_MEMORY: return Failed("the response from " + host + " is too large to hold in memory");
+    default:
+        // curl_easy_strerror's texts are fixed sentences: they never quote the URL.
+        return Failed("the request to " + host + " failed: " + curl_easy_strerror(code));
+    }
+}
+
+size_t AppendBody(char* data, size_t size, size_t count, void* userdata)
+{
+    try {
+        static_cast<std::string*>(userdata)->append(data, size * count);
+        return size * count;
+    } catch (const std::bad_alloc&) {
+        return 0;  // aborts the transfer with CURLE_WRITE_ERROR
+    }
+}
+
+}  // namespace
+
+HttpClient::HttpClient()
+{
+    EnsureGlobalInit();
+    handle_ = curl_easy_init();
+    if (handle_ == nullptr) throw Failed("the HTTP client could not be created");
+}
+
+HttpClient::~HttpClient() { curl_easy_cleanup(static_cast<CURL*>(handle_)); }
+
+std::string HttpClient::GetText(const std::string& url)
+{
+    CURL* curl = static_cast<CURL*>(handle_);
+    const std::vector<Route> routes = CurrentRoutes();
+    const std::string trusted = CurrentTrustedCertificates().string();
+    const std::chrono::milliseconds timeout = DefaultTimeout();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+
+    curl_slist* rawList = nullptr;
+    for (const Route& route : routes) {
+        std::string entry = route.host + ":" + std::to_string(route.port) + ":" + route.address + ":" +
+                            std::to_string(route.toPort);
+        curl_slist* grown = curl_slist_append(rawList, entry.c_str());
+        if (grown == nullptr) {
+            curl_slist_free_all(rawList);
+            throw Failed("the HTTP client is out of memory");
+        }
+        rawList = grown;
+    }
+    ListHandle connectTo(rawList);
+
+    Target first = ParseTarget(url);
+    const std::string host = first.host;  // every message names the first host only
+    Target target = std::move(first);
+    // The handle keeps pointers to the URL and the route list: drop them before those go.
+    struct ResetOnExit {
+        CURL* curl;
+        ~ResetOnExit() { curl_easy_reset(curl); }
+    } resetOnExit{curl};
+
+    // Redirects are followed here rather than by libcurl so that every hop passes the
+    // loopback-only check before anything, a name look-up included, leaves the process.
+    for (int hop = 0;; ++hop) {
+        CheckLoopbackOnly(target, routes, host, hop > 0);
+
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms) throw TransferFailure(CURLE_OPERATION_TIMEDOUT, host, timeout);
+
+        std::string body;
+        curl_easy_reset(curl);
+        curl_easy_setopt(curl, CURLOPT_CURLU, target.url.get());
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kProtocols);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(left, kConnectTimeout).count()));
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
+        if (g_loopbackOnly.load()) curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        // The peer's chain and its name, always; through a route the name checked is still the URL's host.
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!trusted.empty()) {
+            curl_easy_setopt(curl, CURLOPT_CAINFO, trusted.c_str());
+            curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);  // the file alone, not the system's folder beside it
+        }
+
+        CURLcode code = curl_easy_perform(curl);
+        if (code != CURLE_OK) throw TransferFailure(code, host, timeout);
+
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        char* location = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+        if (status >= 300 && status < 400 && location != nullptr) {
+            if (hop >= kMaxRedirects)
+                throw Failed("the server at " + host + " redirected more than " + std::to_string(kMaxRedirects) +
+                             " times");
+            target = ParseTarget(location);
+            continue;
+        }
+        if (status >= 400)
+            throw Failed("the server at " + host + " answered with HTTP status " + std::to_string(status));
+        return body;
+    }
+}
+
+void SetDefaultTimeout(std::chrono::milliseconds timeout)
+{
+    g_timeoutMs.store(std::max<long long>(timeout.count(), 1));
+}
+
+std::chrono::milliseconds DefaultTimeout() { return std::chrono::milliseconds(g_timeoutMs.load()); }
+
+void RouteHost(std::string host, int port, std::string toAddress, int toPort)
+{
+    auto validPort = [](int p) { return p > 0 && p <= 65535; };
+    if (host.empty() || toAddress.empty() || !validPort(port) || !validPort(toPort) ||
+        host.find(':') != std::string::npos)
+        throw PlatformError(ErrorKind::Runtime, "a route needs a host name, an address and ports from 1 to 65535");
+    host = Lower(std::move(host));
+    std::lock_guard lock(g_routesMutex);
+    std::erase_if(g_routes, [&](const Route& r) { return r.host == host && r.port == port; });
+    g_routes.push_back(Route{std::move(host), port, std::move(toAddress), toPort});
+}
+
+void ClearRoutes()
+{
+    std::lock_guard lock(g_routesMutex);
+    g_routes.clear();
+}
+
+void SetLoopbackOnly(bool on) { g_loopbackOnly.store(on); }
+
+void SetTrustedCertificates(std::filesystem::path pemFile)
+{
+    if (!pemFile.empty()) {
+        std::error_code error;
+        pemFile = std::filesystem::absolute(pemFile, error);
+        if (error || !std::filesystem::is_regular_file(pemFile, error) || !std::ifstream(pemFile))
+            throw PlatformError(ErrorKind::Runtime,
+                                "the trusted certificates file " + pemFile.string() + " cannot be read");
+    }
+    std::lock_guard lock(g_routesMutex);
+    g_trustedCertificates = std::move(pemFile);
+}
+
+}  // namespace Platform::Net

@@ -1,0 +1,51 @@
+// The HTTP client and the device network: GET a URL as text, host routing, loopback-only mode,
+// the certificates trusted for https.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace Platform::Net {
+
+// Downloads resources with GET. Failures are PlatformError(RequestFailed); their messages may
+// name the host and the status or kind of failure, never the URL's path or query.
+class HttpClient {
+public:
+    // Fails with RequestFailed when the transfer library cannot be started.
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The whole body, its bytes as they came (read as UTF-8; a declared charset is not consulted).
+    // Follows redirects. Fails on a malformed URL, no connection, an unreachable host, an HTTP
+    // status of 400 or more, a time-out, a body cut short, and, for https, a server whose
+    // certificate is not trusted or does not name the URL's host (checks that are never off).
+    std::string GetText(const std::string& url);
+
+private:
+    void* handle_;  // the transfer library's handle, reused so connections can be kept
+};
+
+// The whole-request time-out of every client, 60 s unless set; connecting alone may take at
+// most 10 s of it. Process-wide, so that tests can shorten it.
+void SetDefaultTimeout(std::chrono::milliseconds timeout);
+std::chrono::milliseconds DefaultTimeout();
+
+// Like a hosts file: connections to host:port go to toAddress:toPort instead. Process-wide.
+void RouteHost(std::string host, int port, std::string toAddress, int toPort);
+void ClearRoutes();
+
+// When on, a request whose host is neither routed to a loopback address nor itself a loopback
+// address fails before anything is sent, and proxies are not used: nothing leaves this machine.
+void SetLoopbackOnly(bool on);
+
+// The certificates that https servers are checked against: the PEM file's alone, like a test
+// profile installed on the device, or the system's store when the path is empty (the default).
+// A routed host is still checked under its own name. Process-wide; the file is read when a
+// connection is made. Fails with Runtime, keeping the certificates trusted before, when the
+// file cannot be read.
+void SetTrustedCertificates(std::filesystem::path pemFile);
+
+}  // namespace Platform::Net
