@@ -1,0 +1,20 @@
+// The UIKit stand-in's wrappers, all at once.
+#pragma once
+
+#include "platform/uikit/UIAlertView.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UILocalNotification.h"
+#include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UISegmentedControl.h"
+#include "platform/uikit/UISlider.h"
+#include "platform/uikit/UISwitch.h"
+#include "platform/uikit/UITextField.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWebView.h"
+#include "platform/uikit/UIWindow.h"
