@@ -1,0 +1,44 @@
+// The device directory: what survives between sessions of one simulated device. Deleting
+// the directory is a fresh installation.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Device {
+
+class DeviceDirectory {
+public:
+    // Creates the directory (owner only) when it is missing; fails with PlatformError(Runtime)
+    // naming the directory when it cannot.
+    explicit DeviceDirectory(std::filesystem::path root);
+
+    // $XDG_DATA_HOME/pool-monitor/device, or ~/.local/share/pool-monitor/device.
+    static std::filesystem::path DefaultRoot();
+
+    const std::filesystem::path& Root() const { return root_; }
+    std::filesystem::path DefaultsDirectory() const;  // the user-defaults store
+    std::filesystem::path KeychainFile() const;       // the secure credential store
+
+    // The pasteboard's text; none when it holds no text (no file).
+    std::optional<std::string> Pasteboard() const;
+    void SetPasteboard(const std::optional<std::string>& text);
+
+    // The system browser: records the URL and says yes, unless the refusal switch is on.
+    bool OpenUrl(const std::string& url);
+    std::vector<std::string> OpenedUrls() const;  // oldest first
+    bool RefusesUrls() const;
+    void SetRefuseUrls(bool refuse);
+
+    // A fresh installation in place: removes the device's own files and nothing else that
+    // may live in the directory. The user defaults are open in Foundation by then, so the
+    // caller empties them there (NSUserDefaults::ResetStandardForTesting).
+    void Clear();
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace Device

@@ -1,0 +1,16 @@
+// A web page as readable text, the way the device shows the web view's page on its screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Device {
+
+// Parses the page with libxml2's forgiving HTML parser and gives its visible text: block
+// elements on lines of their own, list items marked "- ", table rows as one line with the
+// cells separated by " | ", runs of blanks as one space. The head, scripts and styles show
+// nothing. An empty or unparsable page gives no lines.
+std::vector<std::string> PageText(std::string_view html);
+
+}  // namespace Device

@@ -1,0 +1,152 @@
+// pool-device: the simulated device as a program, driven by a script or by a person.
+#include "device/Commands.h"
+#include "device/DeviceDirectory.h"
+#include "device/Simulator.h"
+#include "platform/base/PlatformError.h"
+#include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/NSUserDefaults.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view Usage =
+    "usage: pool-device [--device DIR] [--script FILE] [--locale ID] [--fresh]\n"
+    "                   [--with-sample-service | --service-port N [--service-certificate PEM]]\n"
+    "Runs the pool monitor on a simulated device. The account service is a sample service in\n"
+    "this process, or one run apart (sample-service prints its port and certificate file).\n"
+    "Commands come from the script, else from standard input, one per line ('#' starts a\n"
+    "comment line):\n  ";
+constexpr std::string_view Prompt = "pool-device> ";
+constexpr std::string_view Greeting = "The simulated device is on. Type show to see the screen, quit to end.";
+constexpr std::string_view NoServiceNote =
+    "pool-device: no account service is set (--with-sample-service or --service-port N): "
+    "every refresh will fail";
+constexpr std::string_view NoCertificateNote =
+    "pool-device: no --service-certificate: the device trusts only the system's certificates, "
+    "which a sample service's is not";
+
+struct Arguments {
+    std::optional<std::filesystem::path> device;
+    std::optional<std::filesystem::path> script;
+    int servicePort = 0;
+    std::optional<std::filesystem::path> serviceCertificate;
+    bool sampleService = false;
+    std::string locale;
+    bool fresh = false;
+};
+
+int Mistake(const std::string& what)
+{
+    std::cerr << "pool-device: " << what << "\n" << Usage << Device::CommandSummary << "\n";
+    return 2;
+}
+
+bool ReadPort(std::string_view text, int& port)
+{
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    return error == std::errc() && end == text.data() + text.size() && port >= 1 && port <= 65535;
+}
+
+// Nonzero: the exit status of a mistake in the arguments.
+int Parse(int argc, char** argv, Arguments& args)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool takesValue = arg == "--device" || arg == "--script" || arg == "--service-port" ||
+                          arg == "--service-certificate" || arg == "--locale";
+        if (takesValue && !value) return Mistake(std::string(arg) + " needs a value");
+        if (arg == "--help" || arg == "-h") {
+            std::cout << Usage << Device::CommandSummary << "\n";
+            std::exit(0);
+        } else if (arg == "--device") {
+            args.device = value;
+        } else if (arg == "--script") {
+            args.script = value;
+        } else if (arg == "--service-port") {
+            if (!ReadPort(value, args.servicePort)) return Mistake(std::string("the service port '") + value + "' is not 1 to 65535");
+        } else if (arg == "--service-certificate") {
+            args.serviceCertificate = value;
+        } else if (arg == "--locale") {
+            args.locale = value;
+        } else if (arg == "--with-sample-service") {
+            args.sampleService = true;
+        } else if (arg == "--fresh") {
+            args.fresh = true;
+        } else {
+            return Mistake("unknown option " + std::string(arg));
+        }
+        if (takesValue) ++i;
+    }
+    if (args.sampleService && (args.servicePort || args.serviceCertificate))
+        return Mistake("choose --service-port or --with-sample-service, not both");
+    if (args.serviceCertificate && !args.servicePort) return Mistake("--service-certificate goes with --service-port");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments args;
+    if (int status = Parse(argc, argv, args)) return status;
+
+    std::ifstream scriptFile;
+    if (args.script) {
+        scriptFile.open(*args.script);
+        if (!scriptFile) {
+            std::cerr << "pool-device: cannot read the script " << args.script->string() << "\n";
+            return 2;
+        }
+    }
+
+    try {
+        // The directory first (owner only), then the user defaults inside it; placing them
+        // starts this program over once, with the same arguments.
+        Device::DeviceDirectory directory(args.device ? *args.device : Device::DeviceDirectory::DefaultRoot());
+        Foundation::PlaceUserDefaults(directory.DefaultsDirectory(), argv);
+        Foundation::AutoreleasePool pool;
+
+        Device::Simulator::Options options;
+        options.directory = directory.Root();
+        options.freshInstall = args.fresh;
+        options.servicePort = args.servicePort;
+        if (args.serviceCertificate) options.serviceCertificate = std::filesystem::absolute(*args.serviceCertificate);
+        options.sampleService = args.sampleService;
+        options.locale = args.locale;
+        options.arguments.assign(argv, argv + argc);
+        if (!args.sampleService && !args.servicePort) std::cerr << NoServiceNote << std::endl;
+        if (args.servicePort && !args.serviceCertificate) std::cerr << NoCertificateNote << std::endl;
+        Device::Simulator device(options);
+
+        bool terminal = !args.script && isatty(STDIN_FILENO);
+        std::istream& in = args.script ? static_cast<std::istream&>(scriptFile) : std::cin;
+        if (terminal) std::cout << Greeting << std::endl;
+        device.Run(
+            [&]() -> std::optional<std::string> {
+                if (terminal) std::cout << Prompt << std::flush;
+                std::string line;
+                if (!std::getline(in, line)) {
+                    if (terminal) std::cout << std::endl;
+                    return std::nullopt;
+                }
+                return line;
+            },
+            std::cout, !terminal);
+    } catch (...) {
+        std::cout.flush();
+        std::cerr << "pool-device: the device stopped: " << Platform::DescribeFailure(std::current_exception()) << std::endl;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,158 @@
+// Rendering of a hand-made screen and of web pages as text.
+#include "device/PageText.h"
+#include "device/ScreenText.h"
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace Device {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using UIKit::Inspection::Alert;
+using UIKit::Inspection::ViewNode;
+
+ViewNode Node(std::string className, std::string id, ObjCRuntime::RectangleF frame)
+{
+    ViewNode node;
+    node.className = std::move(className);
+    node.identifier = std::move(id);
+    node.frame = frame;
+    return node;
+}
+
+// A window holding one screen with a control of every kind, a hidden one among them.
+ViewNode SampleScreen()
+{
+    ViewNode window = Node("UIWindow", "", {0, 0, 320, 480});
+    window.backgroundColor = "white";
+    ViewNode root = Node("MainView", "root", {0, 20, 320, 460});
+
+    ViewNode label = Node("UILabel", "rateLabel", {10, 56, 300, 30});
+    label.text = "1,487.25 MH/s";
+    ViewNode quoted = Node("UILabel", "note", {10, 90, 300, 20});
+    quoted.text = "say \"hi\"\nthen go";
+    ViewNode button = Node("UIButton", "refreshButton", {10, 418, 100, 34});
+    button.text = "Refresh";
+    ViewNode field = Node("UITextField", "apiKey", {10, 72, 230, 31});
+    ViewNode chooser = Node("UISegmentedControl", "chooser", {10, 116, 300, 30});
+    chooser.segments = {"Workers", "Summary"};
+    chooser.selectedSegment = 1;
+    ViewNode slider = Node("UISlider", "interval", {10, 138, 300, 23});
+    slider.value = 15.5f;
+    slider.minimum = 1;
+    slider.maximum = 60;
+    ViewNode toggle = Node("UISwitch", "payout", {226, 180, 94, 27});
+    toggle.on = true;
+    ViewNode hidden = Node("UIView", "panel", {0, 0, 10, 10});
+    hidden.hidden = true;
+    hidden.subviews.push_back(Node("UILabel", "insideHidden", {0, 0, 5, 5}));
+    ViewNode web = Node("UIWebView", "stats", {0, 152, 320, 258});
+    web.html = "<html><body><p>Hello <b>there</b></p><script>alert(1)</script></body></html>";
+    web.baseUrl = "http://pool.test/";
+
+    root.subviews = {label, quoted, button, field, chooser, slider, toggle, hidden, web};
+    window.subviews = {root};
+    return window;
+}
+
+TEST(ScreenText, RendersEachVisibleViewWithItsState)
+{
+    EXPECT_EQ(RenderViews(SampleScreen()),
+              "  UIWindow (0,0 320x480) background white\n"
+              "    [root] MainView (0,20 320x460)\n"
+              "      [rateLabel] UILabel (10,56 300x30) text \"1,487.25 MH/s\"\n"
+              "      [note] UILabel (10,90 300x20) text \"say \\\"hi\\\"\\nthen go\"\n"
+              "      [refreshButton] UIButton (10,418 100x34) title \"Refresh\"\n"
+              "      [apiKey] UITextField (10,72 230x31) text none\n"
+              "      [chooser] UISegmentedControl (10,116 300x30) segments: Workers | Summary (selected)\n"
+              "      [interval] UISlider (10,138 300x23) value 15.5 (range 1 to 60)\n"
+              "      [payout] UISwitch (226,180 94x27) on\n"
+              "      [stats] UIWebView (0,152 320x258) page (base http://pool.test/):\n"
+              "        | Hello there\n");
+}
+
+TEST(ScreenText, MarksASegmentedControlWithNoSelection)
+{
+    ViewNode chooser = Node("UISegmentedControl", "chooser", {0, 0, 100, 30});
+    chooser.segments = {"Workers", "Summary"};
+    chooser.selectedSegment = -1;
+    EXPECT_EQ(RenderViews(chooser), "  [chooser] UISegmentedControl (0,0 100x30) segments: Workers | Summary (none selected)\n");
+}
+
+TEST(ScreenText, AWebViewWithoutAPageSaysSo)
+{
+    EXPECT_EQ(RenderViews(Node("UIWebView", "stats", {0, 0, 1, 1})), "  [stats] UIWebView (0,0 1x1) page none\n");
+}
+
+TEST(ScreenText, AlertsStackWithTheTopOneMarked)
+{
+    std::vector<Alert> alerts{{"First", "one", "OK"}, {"Second", "line one\nline two", "Close"}};
+    EXPECT_EQ(RenderAlerts(alerts),
+              "alert 1 of 2:\n"
+              "  title: First\n"
+              "  message: one\n"
+              "  button: OK\n"
+              "alert 2 of 2 (top):\n"
+              "  title: Second\n"
+              "  message: line one\n"
+              "           line two\n"
+              "  button: Close\n");
+    EXPECT_EQ(RenderAlerts({}), "alerts: none\n");
+}
+
+TEST(ScreenText, NoWindowIsSaid)
+{
+    EXPECT_EQ(RenderScreen(std::nullopt, {}), "screen: none (the application shows no window)\nalerts: none\n");
+}
+
+TEST(PageText, TableRowsAreLinesOfCells)
+{
+    const std::string page =
+        "<!DOCTYPE html><html><head><title>Not shown</title><style>td{color:red}</style></head><body>"
+        "<table border=\"1\"><caption>Rewards up to now</caption>"
+        "<tr><th>Confirmed</th><th>Estimated</th></tr>"
+        "<tr><td>0.04182736</td><td>0.00291044<br>per day</td></tr></table>"
+        "<p>The estimate may vary.</p></body></html>";
+    EXPECT_THAT(PageText(page), ElementsAre("Rewards up to now", "Confirmed | Estimated",
+                                            "0.04182736 | 0.00291044 per day", "The estimate may vary."));
+}
+
+TEST(PageText, ScriptsAndStylesShowNothing)
+{
+    EXPECT_THAT(PageText("<p>before</p><script>document.write('<p>injected</p>')</script>"
+                         "<style>p { color: red }</style><noscript></noscript><p>after</p>"),
+                ElementsAre("before", "after"));
+}
+
+TEST(PageText, ListItemsAreMarkedAndBreaksStartLines)
+{
+    const std::string page =
+        "<ul><li>Worker: <b>rig-07.ams</b><br>Valid shares: 184,223<br>Stale shares: 912 (now "
+        "<span style=\"color:#1a7f37\">running</span>)</li>"
+        "<li>Worker: <b>s19 &amp; co</b></li></ul>"
+        "<ol><li>first</li><li>second</li></ol>";
+    EXPECT_THAT(PageText(page), ElementsAre("- Worker: rig-07.ams", "  Valid shares: 184,223",
+                                            "  Stale shares: 912 (now running)", "- Worker: s19 & co",
+                                            "1. first", "2. second"));
+}
+
+TEST(PageText, BlanksCollapseAndBlocksSplit)
+{
+    EXPECT_THAT(PageText("<div>  one \n\t two  </div><h1>Title</h1>tail <i>text</i>"),
+                ElementsAre("one two", "Title", "tail text"));
+}
+
+TEST(PageText, BrokenOrEmptyPagesStillRead)
+{
+    EXPECT_THAT(PageText(""), IsEmpty());
+    EXPECT_THAT(PageText("<p>unclosed <b>bold<p>next"), ElementsAre("unclosed bold", "next"));
+    EXPECT_THAT(PageText("plain text only"), ElementsAre("plain text only"));
+}
+
+}  // namespace
+}  // namespace Device
