@@ -43,8 +43,7 @@ const struct Registrar {
 AdBannerView::AdBannerView() : UIView(Foundation::AllocOnlyFlag)
 {
     SetSendDirect(ConstructedModule() == Messaging::BindingModule());
-    Selector sel = S().selInit;
-    SetHandle(SendDirect() ? IntPtr_objc_msgSend(GetHandle(), sel) : IntPtr_objc_msgSendSuper(GetSuperRecord(), sel));
+    Initialise(S().selInit);
 }
 
 AdBannerView::AdBannerView(const Foundation::NSCoderRef& coder) : UIView(Foundation::AllocOnlyFlag)
@@ -52,10 +51,7 @@ AdBannerView::AdBannerView(const Foundation::NSCoderRef& coder) : UIView(Foundat
     SetSendDirect(ConstructedModule() == Messaging::BindingModule());
     // Fails here, before any initialiser; the base gives the allocated object up again.
     if (!coder) throw Platform::ArgumentNullError(Messaging::CoderArgumentName);
-    Selector sel = S().selInitWithCoder;
-    Handle archive = coder->GetHandle();
-    SetHandle(SendDirect() ? IntPtr_objc_msgSend_IntPtr(GetHandle(), sel, archive)
-                           : IntPtr_objc_msgSendSuper_IntPtr(GetSuperRecord(), sel, archive));
+    Initialise(S().selInitWithCoder, coder->GetHandle());
 }
 
 AdBannerView::AdBannerView(Foundation::AllocOnlyMarker flag) : UIView(flag) {}

@@ -48,8 +48,7 @@ const struct Registrar {
 AdRequest::AdRequest() : NSObject(Foundation::AllocOnlyFlag)
 {
     SetSendDirect(ConstructedModule() == Messaging::BindingModule());
-    Selector sel = S().selInit;
-    SetHandle(SendDirect() ? IntPtr_objc_msgSend(GetHandle(), sel) : IntPtr_objc_msgSendSuper(GetSuperRecord(), sel));
+    Initialise(S().selInit);
 }
 
 AdRequest::AdRequest(const Foundation::NSCoderRef& coder) : NSObject(Foundation::AllocOnlyFlag)
@@ -57,10 +56,7 @@ AdRequest::AdRequest(const Foundation::NSCoderRef& coder) : NSObject(Foundation:
     SetSendDirect(ConstructedModule() == Messaging::BindingModule());
     // Fails here, before any initialiser; the base gives the allocated object up again.
     if (!coder) throw Platform::ArgumentNullError(Messaging::CoderArgumentName);
-    Selector sel = S().selInitWithCoder;
-    Handle archive = coder->GetHandle();
-    SetHandle(SendDirect() ? IntPtr_objc_msgSend_IntPtr(GetHandle(), sel, archive)
-                           : IntPtr_objc_msgSendSuper_IntPtr(GetSuperRecord(), sel, archive));
+    Initialise(S().selInitWithCoder, coder->GetHandle());
 }
 
 AdRequest::AdRequest(Foundation::AllocOnlyMarker flag) : NSObject(flag) {}

@@ -38,8 +38,7 @@ const struct Registrar {
 AdRequestError::AdRequestError() : NSError(Foundation::AllocOnlyFlag)
 {
     SetSendDirect(ConstructedModule() == Messaging::BindingModule());
-    Selector sel = S().selInit;
-    SetHandle(SendDirect() ? IntPtr_objc_msgSend(GetHandle(), sel) : IntPtr_objc_msgSendSuper(GetSuperRecord(), sel));
+    Initialise(S().selInit);
 }
 
 AdRequestError::AdRequestError(const Foundation::NSCoderRef& coder) : NSError(Foundation::AllocOnlyFlag)
@@ -47,10 +46,7 @@ AdRequestError::AdRequestError(const Foundation::NSCoderRef& coder) : NSError(Fo
     SetSendDirect(ConstructedModule() == Messaging::BindingModule());
     // Fails here, before any initialiser; the base gives the allocated object up again.
     if (!coder) throw Platform::ArgumentNullError(Messaging::CoderArgumentName);
-    Selector sel = S().selInitWithCoder;
-    Handle archive = coder->GetHandle();
-    SetHandle(SendDirect() ? IntPtr_objc_msgSend_IntPtr(GetHandle(), sel, archive)
-                           : IntPtr_objc_msgSendSuper_IntPtr(GetSuperRecord(), sel, archive));
+    Initialise(S().selInitWithCoder, coder->GetHandle());
 }
 
 AdRequestError::AdRequestError(Foundation::AllocOnlyMarker flag) : NSError(flag) {}

@@ -37,7 +37,19 @@ NSObject::NSObject(AllocOnlyMarker)
 NSObject::NSObject() : NSObject(AllocOnlyFlag)
 {
     static Selector initSel = Sel("init");
-    SetHandle(sendDirect_ ? IntPtr_objc_msgSend(handle_, initSel) : IntPtr_objc_msgSendSuper(GetSuperRecord(), initSel));
+    Initialise(initSel);
+}
+
+void NSObject::Initialise(Selector initialiser)
+{
+    SetHandle(sendDirect_ ? IntPtr_objc_msgSend(handle_, initialiser)
+                          : IntPtr_objc_msgSendSuper(GetSuperRecord(), initialiser));
+}
+
+void NSObject::Initialise(Selector initialiser, Handle argument)
+{
+    SetHandle(sendDirect_ ? IntPtr_objc_msgSend_IntPtr(handle_, initialiser, argument)
+                          : IntPtr_objc_msgSendSuper_IntPtr(GetSuperRecord(), initialiser, argument));
 }
 
 NSObject::NSObject(Handle handle)

@@ -72,6 +72,11 @@ public:
 
 protected:
     void SetSendDirect(bool value) noexcept { sendDirect_ = value; }
+    // Sends an initialiser (with no argument, or one object such as a coder) to the native
+    // object or, when sendDirect is clear, through the superclass record, and adopts the
+    // object it answers as the wrapper's native handle.
+    void Initialise(Selector initialiser);
+    void Initialise(Selector initialiser, Handle argument);
     // The module that declares the most-derived class being constructed.
     const ObjCRuntime::Module& ConstructedModule() const noexcept { return constructedModule_; }
 

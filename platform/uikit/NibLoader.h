@@ -1,11 +1,22 @@
 // The interface-file loader: creates the objects a file names, sets their properties, builds
 // their view trees and connects outlets and actions by name, the owner as File's Owner.
 //
-// A file is a property list `<name>.nib.plist` whose root dictionary holds up to three arrays:
+// A file is a property list `<name>.nib.plist` (text or XML form) whose root dictionary holds
+// up to three arrays; any other key is refused:
 //   objects = ( { id = label; class = UILabel; frame = "20 60 280 30"; text = "-"; }, ... );
 //   outlets = ( { source = "File's Owner"; destination = label; name = rateLabel; }, ... );
 //   actions = ( { source = button; target = "File's Owner"; selector = "refresh:"; event = touchUpInside; } );
-// See the stand-in's report for the properties each class takes.
+// Objects: `id` (unique; "File's Owner" is the owner's) and `class` (any class the runtime
+// knows; views get alloc + initWithFrame:, others alloc + init), then properties by class:
+//   any view:  frame "x y width height", hidden YES/NO, backgroundColor white/black/clear/
+//              flipside, subviews (ids, back to front)
+//   UILabel, UITextField: text      UIButton: title      UISwitch: on YES/NO
+//   UISegmentedControl: segments (titles), selectedSegmentIndex
+//   UISlider: minimumValue, maximumValue, value (the range is set first)
+// A property the object's class does not take is refused. Outlets: an object variable of the
+// source named `name` (the destination retained), else the source's `set<Name>:`. Actions:
+// addTarget:action:forControlEvents: on the source control; the target must have the method;
+// events touchUpInside, valueChanged, editingChanged.
 #pragma once
 
 #include "platform/objc/Runtime.h"

@@ -1,4 +1,4 @@
-// UITextField: its text (a copy; nil until set, as on iPhone OS 3); editing, the keyboard and
+// UITextField: its text (a copy; nil until set, as on the phone); editing, the keyboard and
 // placeholders are not provided (the device types through the inspection).
 #include "platform/uikit/UITextField.h"
 

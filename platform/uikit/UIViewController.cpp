@@ -1,7 +1,7 @@
-// UIViewController: the view loaded on first read from the interface file (the controller as
-// File's Owner), unloaded by a memory warning while out of the window (as iPhone OS 3), and
-// modal presentation that swaps the screens at once. Transitions are not animated; the
-// appear and disappear callbacks other than viewWillAppear: are not sent.
+// UIViewController: the view loaded on first read from the interface file (the controller
+// as File's Owner), unloaded by a memory warning while out of the window (as the phone did
+// then), and modal presentation that swaps the screens at once. Transitions are not
+// animated; of the appearance callbacks only viewWillAppear: is sent.
 #include "platform/uikit/UIViewController.h"
 
 #include "platform/foundation/NSString.h"

@@ -1,5 +1,5 @@
 // The per-class C++ state of the stand-in's native objects, kept in one pointer-sized
-// instance variable per class level, and the pieces every native class is built from.
+// instance variable per class level, and what every native class is built from.
 #pragma once
 
 #include "platform/base/PlatformError.h"
