@@ -19,8 +19,8 @@ namespace E2e {
 using UIKit::Inspection::ViewNode;
 
 // The count labels' texts as the main screen's interface file sets them.
-inline constexpr std::string_view RunningLabelFromInterfaceFile = "- running";
-inline constexpr std::string_view IdleLabelFromInterfaceFile = "- idle";
+inline constexpr std::string_view RunningLabelFromInterfaceFile = "-";
+inline constexpr std::string_view IdleLabelFromInterfaceFile = "-";
 // The settings screen's interval controls as its interface file sets them.
 inline constexpr float IntervalFromInterfaceFile = 15;
 inline constexpr std::string_view IntervalLabelFromInterfaceFile = "15 min.";
