@@ -55,19 +55,19 @@ FlipsideViewController::~FlipsideViewController() = default;
 FlipsideViewController::SubscriptionId FlipsideViewController::SubscribeFinished(FinishedHandler handler)
 {
     std::lock_guard guard(lock_);
-    auto list = std::make_shared<HandlerList>(*finishedHandlers_);
+    auto list = std::make_shared<HandlerList>(*finishedHandlers_.load());
     SubscriptionId id = nextSubscription_++;
     list->push_back({id, std::move(handler)});
-    finishedHandlers_ = std::move(list);
+    finishedHandlers_.store(std::move(list));
     return id;
 }
 
 void FlipsideViewController::UnsubscribeFinished(SubscriptionId id)
 {
     std::lock_guard guard(lock_);
-    auto list = std::make_shared<HandlerList>(*finishedHandlers_);
+    auto list = std::make_shared<HandlerList>(*finishedHandlers_.load());
     std::erase_if(*list, [id](const Subscription& s) { return s.id == id; });
-    finishedHandlers_ = std::move(list);
+    finishedHandlers_.store(std::move(list));
 }
 
 void FlipsideViewController::ViewDidLoad()
@@ -137,7 +137,7 @@ void FlipsideViewController::Done(const NSObjectRef&)
         Platform::Console::WriteLine(KeyStoreFailedLogLine);
         return;
     }
-    std::shared_ptr<const HandlerList> handlers = finishedHandlers_;
+    std::shared_ptr<const HandlerList> handlers = finishedHandlers_.load();
     if (handlers->empty()) return;
     NSObjectRef sender = shared_from_this();
     for (const Subscription& s : *handlers) s.handler(sender, EventArgs{});

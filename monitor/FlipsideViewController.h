@@ -9,6 +9,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,8 +85,9 @@ private:
     UIKit::UISwitchRef tglPayoutNotificationsRef_;
     UIKit::UISwitchRef tglDowntimeNotificationsRef_;
     UIKit::UISliderRef sldIntervalRef_;
-    // Replaced whole on every change, so raising the event reads a list no one changes.
-    std::shared_ptr<const HandlerList> finishedHandlers_;
+    // Replaced whole on every change, so raising the event reads, without the lock, a list
+    // that no one changes.
+    std::atomic<std::shared_ptr<const HandlerList>> finishedHandlers_;
 
     std::mutex lock_;
     SubscriptionId nextSubscription_ = 1;
