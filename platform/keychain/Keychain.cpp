@@ -166,6 +166,22 @@ bool WriteAll(int fd, std::string_view data)
     return true;
 }
 
+// A write interrupted before its rename (a crash) leaves its temporary file behind, holding a
+// store that the renamed file has now superseded; no copy of a replaced secret may outlive it.
+// One process writes the store, so every such file is a leftover once a rename succeeded.
+void RemoveLeftoverTemporaries(const std::filesystem::path& file)
+{
+    std::filesystem::path directory = file.parent_path();
+    if (directory.empty()) directory = ".";
+    const std::string prefix = "." + file.filename().string() + ".tmp-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+        std::error_code ignored;
+        std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 // Write a complete new file beside the old one, make it durable, then rename it over the old:
 // a reader, or the next start after a crash, finds either the old file or the new one.
 void Replace(const std::filesystem::path& file, std::string_view content)
@@ -196,6 +212,7 @@ void Replace(const std::filesystem::path& file, std::string_view content)
     // do not support it) is no refusal, since reporting one would wrongly say the old item stayed.
     FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) ::fsync(dir.Get());
+    RemoveLeftoverTemporaries(file);
 }
 
 std::mutex g_defaultMutex;

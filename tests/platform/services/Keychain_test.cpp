@@ -158,6 +158,8 @@ TEST_F(KeychainTest, WriteInterruptedBeforeRenameKeepsTheOldItem)
             << entry.path();
     store.AddOrReplace(kService, kAccount, kNewSecret);
     EXPECT_EQ(Keychain(file_).Read(kService, kAccount), kNewSecret);
+    // The leftover held the superseded store: the successful write removed it.
+    EXPECT_EQ(EntriesInDirectory(), 1u);
 }
 
 // A real refusal that holds even for root: the file-size limit makes the temporary file's write fail.
