@@ -5,6 +5,7 @@
 #include "platform/base/PlatformError.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@ namespace {
 
 constexpr const char* DefaultsName = "defaults";
 constexpr const char* KeychainName = "keychain";
+constexpr const char* ClaimName = "device.lock";
 constexpr const char* PasteboardName = "pasteboard";
 constexpr const char* OpenedUrlsName = "opened-urls";
 constexpr const char* RefuseUrlsName = "refuse-urls";
@@ -119,6 +121,23 @@ fs::path DeviceDirectory::DefaultRoot()
 }
 
 fs::path DeviceDirectory::DefaultsDirectory() const { return root_ / DefaultsName; }
+
+bool DeviceDirectory::ClaimForThisProcess()
+{
+    // Kept open (and locked) until the process ends; the kernel lets go of it even after SIGKILL.
+    int fd = ::open((root_ / ClaimName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    // GNUstep's defaults lock is a directory under .lck; a live holder would hold the claim too.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(DefaultsDirectory() / ".lck", error)) {
+        std::error_code ignored;
+        if (entry.path().extension() == ".lck") fs::remove_all(entry.path(), ignored);
+    }
+    return true;
+}
 fs::path DeviceDirectory::KeychainFile() const { return root_ / KeychainName; }
 
 std::optional<std::string> DeviceDirectory::Pasteboard() const { return ReadFile(root_ / PasteboardName); }

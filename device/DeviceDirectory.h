@@ -32,6 +32,12 @@ public:
     bool RefusesUrls() const;
     void SetRefuseUrls(bool refuse);
 
+    // Claims the directory for this process for as long as it runs. When no other process
+    // holds it, locks left in the user-defaults store by a process that was killed are stale
+    // and are removed, so that Foundation does not wait for them to time out. Call before
+    // the user defaults are first used; false when another process holds the directory.
+    bool ClaimForThisProcess();
+
     // A fresh installation in place: removes the device's own files and nothing else that
     // may live in the directory. The user defaults are open in Foundation by then, so the
     // caller empties them there (NSUserDefaults::ResetStandardForTesting).

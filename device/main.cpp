@@ -115,6 +115,7 @@ int main(int argc, char** argv)
         // starts this program over once, with the same arguments.
         Device::DeviceDirectory directory(args.device ? *args.device : Device::DeviceDirectory::DefaultRoot());
         Foundation::PlaceUserDefaults(directory.DefaultsDirectory(), argv);
+        directory.ClaimForThisProcess();
         Foundation::AutoreleasePool pool;
 
         Device::Simulator::Options options;

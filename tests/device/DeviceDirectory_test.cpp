@@ -105,6 +105,23 @@ TEST_F(DeviceDirectoryTest, ClearRemovesOnlyTheDevicesOwnFiles)
 }
 
 // Puts an environment variable back as it was.
+TEST_F(DeviceDirectoryTest, AClaimRemovesDefaultsLocksOnlyWhenNoOtherProcessHoldsTheDirectory)
+{
+    DeviceDirectory dir(scratch_ / "device");
+    // What a killed device leaves: Foundation's lock on its defaults, which it would wait out.
+    fs::path stale = dir.DefaultsDirectory() / ".lck" / ".GNUstepDefaults.lck";
+    fs::create_directories(stale);
+    ASSERT_TRUE(dir.ClaimForThisProcess());
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(dir.DefaultsDirectory() / ".lck"));
+
+    // While the directory is claimed, a second claim (another device) breaks no lock.
+    fs::create_directories(stale);
+    DeviceDirectory second(scratch_ / "device");
+    EXPECT_FALSE(second.ClaimForThisProcess());
+    EXPECT_TRUE(fs::exists(stale));
+}
+
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name_(name)
