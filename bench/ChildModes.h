@@ -1,0 +1,20 @@
+// The suite's child modes: measurements that need a process of their own, started by the suite itself.
+#pragma once
+
+#include <string_view>
+
+namespace Bench {
+
+// The option that selects a child mode, each followed by its argument.
+inline constexpr std::string_view kPipelineChildOption = "--pipeline-child=";
+inline constexpr std::string_view kPeakChildOption = "--peak-child=";
+
+// "WORKERS:RUNS": one warm refresh pipeline, then RUNS measured ones under the allocator's
+// settings of the process; prints "seconds minor-faults" per run. Returns the exit status.
+int PipelineChild(std::string_view argument);
+
+// "MODE:FILE": reads the document file as a download would, then does what MODE names (body,
+// simdjson, pipeline) and exits; the parent reads the peak resident set. Returns the exit status.
+int PeakChild(std::string_view argument);
+
+}  // namespace Bench

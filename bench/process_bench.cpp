@@ -1,0 +1,215 @@
+// Whole processes: start-up to the first rendered screen, and the peak resident set for a large document.
+#include "bench/BenchSupport.h"
+#include "bench/ChildModes.h"
+#include "bench/Pipeline.h"
+
+#include "device/sample-service/AccountGenerator.h"
+
+#include <simdjson.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kTempPattern[] = "pool-bench-XXXXXX";
+// A launch without a stored key: the first screen is rendered, then the device is switched off.
+constexpr char kStartupScript[] = "show\nquit\n";
+// What the rendered screen starts with, to check that the launch did render it.
+constexpr char kScreenMark[] = "screen:";
+constexpr char kTrueProgram[] = "/bin/true";
+constexpr int kLaunchesPerRepetition = 4;
+// About 100 MiB, like the sample service's fault-big-100.
+constexpr std::size_t kPeakDocumentBytes = 100u << 20;
+// What a download appends at a time (libcurl's largest write).
+constexpr std::size_t kDownloadChunk = 16 * 1024;
+// The peak resident set in /proc/self/status, in KiB.
+constexpr std::string_view kHighWaterField = "VmHWM:";
+
+fs::path MakeTemporaryFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / kTempPattern).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+    return pattern;
+}
+
+// A temporary folder that goes with the process.
+class Scratch {
+public:
+    static Scratch& Get()
+    {
+        static Scratch scratch;
+        return scratch;
+    }
+    const fs::path& Folder() const { return folder_; }
+    ~Scratch()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+private:
+    Scratch() : folder_(MakeTemporaryFolder()) {}
+    fs::path folder_;
+};
+
+// The device program launched on a fresh device with no key, to its first rendered screen and out.
+void Startup(benchmark::State& state)
+{
+    Bench::Guarded(state, [&] {
+        const fs::path folder = Scratch::Get().Folder();
+        const fs::path script = folder / "startup.script";
+        std::ofstream(script) << kStartupScript;
+        const std::vector<std::string> launch = {POOL_DEVICE_PROGRAM, "--fresh", "--device",
+                                                 (folder / "device").string(), "--script", script.string()};
+        Bench::ChildOptions check;
+        check.captureOutput = true;
+        check.dropErrors = true;
+        const Bench::ChildResult first = Bench::RunProcess(launch, check);
+        if (first.status != 0 || first.output.find(kScreenMark) == std::string::npos) {
+            state.SkipWithError("pool-device did not render its first screen");
+            return;
+        }
+        Bench::ChildOptions quiet;
+        quiet.dropErrors = true;
+        for (auto _ : state) {
+            if (Bench::RunProcess(launch, quiet).status != 0) {
+                state.SkipWithError("pool-device failed");
+                return;
+            }
+        }
+    });
+}
+
+// The floor of any launch: starting and ending a process that does nothing.
+void EmptyProcess(benchmark::State& state)
+{
+    Bench::Guarded(state, [&] {
+        for (auto _ : state) Bench::RunProcess({kTrueProgram});
+    });
+}
+
+// The large document, written once to a file that the children read.
+const fs::path& PeakDocument()
+{
+    static const fs::path file = [] {
+        Device::AccountOptions options;
+        options.minBytes = kPeakDocumentBytes;
+        const std::string text = Device::GenerateAccount(options);
+        fs::path path = Scratch::Get().Folder() / "peak.json";
+        std::ofstream out(path, std::ios::binary);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!out) throw std::runtime_error("cannot write " + path.string());
+        return path;
+    }();
+    return file;
+}
+
+// The peak resident set of a child that reads the document and does what the mode names.
+void PeakMemory(benchmark::State& state, const std::string& mode)
+{
+    Bench::Guarded(state, [&] {
+        const fs::path& file = PeakDocument();
+        const double documentBytes = static_cast<double>(fs::file_size(file));
+        Bench::ChildOptions options;
+        options.captureOutput = true;
+        Bench::ChildResult child;
+        for (auto _ : state) {
+            child = Bench::RunProcess({Bench::SelfPath(), std::string(Bench::kPeakChildOption) + mode + ":" + file.string()},
+                                      options);
+            state.SetIterationTime(child.seconds);
+        }
+        const double peakBytes = std::atof(child.output.c_str());
+        if (child.status != 0 || peakBytes <= 0) {
+            state.SkipWithError("the peak memory child failed");
+            return;
+        }
+        state.counters["peak_bytes"] = peakBytes;
+        state.counters["document_bytes"] = documentBytes;
+        state.counters["peak_per_document"] = peakBytes / documentBytes;
+    });
+}
+
+void ProcessShape(benchmark::internal::Benchmark* b)
+{
+    Bench::Repeated(b->Unit(benchmark::kMillisecond)->UseRealTime());
+}
+
+BENCHMARK(Startup)->Apply(ProcessShape)->Iterations(kLaunchesPerRepetition);
+BENCHMARK(EmptyProcess)->Apply(ProcessShape)->Iterations(kLaunchesPerRepetition);
+
+// Modes in the order of what they add: the process alone, the body as downloaded, simdjson's
+// parse of it, the whole pipeline.
+const bool kPeakRegistered = [] {
+    for (const char* mode : {"start", "body", "simdjson", "pipeline"})
+        benchmark::RegisterBenchmark((std::string("PeakMemory/") + mode).c_str(),
+                                     [mode](benchmark::State& state) { PeakMemory(state, mode); })
+            ->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+    return true;
+}();
+
+}  // namespace
+
+namespace Bench {
+
+namespace {
+
+int DoPeakMode(const std::string& mode, const std::string& file)
+{
+    if (mode == "start") return 0;
+
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) return 2;
+    std::string body;
+    char chunk[kDownloadChunk];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) body.append(chunk, got);
+    std::fclose(in);
+
+    if (mode == "body") {
+        benchmark::DoNotOptimize(body.data());
+        return 0;
+    }
+    if (mode == "simdjson") {
+        // Padded in place, as the reader does, so that no second copy of the text is made.
+        const std::size_t length = body.size();
+        body.resize(length + simdjson::SIMDJSON_PADDING, ' ');
+        simdjson::dom::parser parser;
+        return parser.parse(body.data(), length, false).error() ? 1 : 0;
+    }
+    if (mode == "pipeline") {
+        const Pages pages = RunPipeline(std::move(body), Platform::NumberSymbols{});
+        benchmark::DoNotOptimize(pages.workers.data());
+        return 0;
+    }
+    return 2;
+}
+
+// The high-water mark of this process's own address space, in bytes. wait4's ru_maxrss would not
+// do: a spawned child takes over, at exec, the resident set of the suite it was spawned from.
+long long PeakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(kHighWaterField)) return std::atoll(line.c_str() + kHighWaterField.size()) * 1024;
+    return -1;
+}
+
+}  // namespace
+
+int PeakChild(std::string_view argument)
+{
+    const std::size_t colon = argument.find(':');
+    if (colon == std::string_view::npos) return 2;
+    const int status = DoPeakMode(std::string(argument.substr(0, colon)), std::string(argument.substr(colon + 1)));
+    std::printf("%lld\n", PeakResidentBytes());
+    return status;
+}
+
+}  // namespace Bench

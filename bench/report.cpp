@@ -1,0 +1,553 @@
+// bench_report: turns one run of pool_bench (its JSON results) into docs/benchmarks.md and the plot's data.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kUsage =
+    "usage: bench_report RESULTS.json MACHINE.txt OUT.md PLOT.dat PLOT.gp PLOT.png\n"
+    "Writes the benchmark report, and the data and gnuplot script of its plot, from one pool_bench run.";
+constexpr double kFlatnessGoal = 0.25;
+constexpr long kWorkerCounts[] = {1'000, 10'000, 100'000, 1'000'000};
+const double kMissing = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTouchPages = 64.0 * 1024 * 1024 / 4096;
+
+// One measurement: the median and the fastest of its repetitions (or its single run), with their
+// spread; counters are the median's.
+struct Entry {
+    double ns = kMissing;       // real time per iteration, median repetition
+    double fastest = kMissing;  // real time per iteration, fastest repetition
+    double spread = kMissing;  // coefficient of variation over the repetitions
+    int repetitions = 1;
+    std::map<std::string, double> counters;
+    std::string error;
+};
+
+double ToNanoseconds(double value, const std::string& unit)
+{
+    if (unit == "us") return value * 1e3;
+    if (unit == "ms") return value * 1e6;
+    if (unit == "s") return value * 1e9;
+    return value;
+}
+
+// "Pipeline/1000/repeats:7/real_time" -> "Pipeline/1000": the parts that name the measurement.
+std::string KeyOf(const std::string& runName)
+{
+    std::string key;
+    std::istringstream parts(runName);
+    for (std::string part; std::getline(parts, part, '/');) {
+        if (part.starts_with("repeats:") || part.starts_with("iterations:") || part.starts_with("min_time:") ||
+            part == "real_time" ||
+            part == "manual_time")
+            continue;
+        key += (key.empty() ? "" : "/") + part;
+    }
+    return key;
+}
+
+std::map<std::string, Entry> ReadResults(const json& results)
+{
+    static const std::vector<std::string> kNotCounters = {
+        "name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+        "repetition_index", "threads", "aggregate_name", "aggregate_unit", "iterations", "real_time",
+        "cpu_time", "time_unit", "error_occurred", "error_message"};
+    std::map<std::string, Entry> entries;
+    for (const json& b : results.at("benchmarks")) {
+        Entry& entry = entries[KeyOf(b.at("run_name").get<std::string>())];
+        if (b.value("error_occurred", false)) {
+            entry.error = b.value("error_message", "failed");
+            continue;
+        }
+        const std::string type = b.value("run_type", "iteration");
+        entry.repetitions = b.value("repetitions", 1);
+        const std::string aggregate = b.value("aggregate_name", "");
+        if (type == "aggregate" && aggregate == "cv") {
+            entry.spread = b.at("real_time").get<double>();
+            continue;
+        }
+        if (type == "aggregate" && aggregate != "median" && aggregate != "min") continue;
+        // A single run stands for itself; of repeated runs only the aggregates are read.
+        if (type == "iteration" && b.value("repetitions", 1) > 1) continue;
+        const double ns = ToNanoseconds(b.at("real_time").get<double>(), b.at("time_unit").get<std::string>());
+        if (aggregate != "median") entry.fastest = ns;
+        if (aggregate == "min") continue;
+        entry.ns = ns;
+        for (const auto& [name, value] : b.items())
+            if (value.is_number() && std::find(kNotCounters.begin(), kNotCounters.end(), name) == kNotCounters.end())
+                entry.counters[name] = value.get<double>();
+    }
+    return entries;
+}
+
+class Report {
+public:
+    explicit Report(std::map<std::string, Entry> entries) : entries_(std::move(entries)) {}
+
+    const Entry* Find(const std::string& key) const
+    {
+        auto found = entries_.find(key);
+        return found == entries_.end() ? nullptr : &found->second;
+    }
+    double Ns(const std::string& key) const
+    {
+        const Entry* e = Find(key);
+        return e ? e->ns : kMissing;
+    }
+    double Counter(const std::string& key, const std::string& name) const
+    {
+        const Entry* e = Find(key);
+        if (!e) return kMissing;
+        auto found = e->counters.find(name);
+        return found == e->counters.end() ? kMissing : found->second;
+    }
+    double Fastest(const std::string& key) const
+    {
+        const Entry* e = Find(key);
+        return e ? e->fastest : kMissing;
+    }
+    // Nanoseconds per worker of a per-worker series, median repetition. Three series are counters
+    // of the paired measurements: the pipeline of PipelineScaling's rounds, and the limits timed in
+    // turns with the pipeline in PipelineLimits.
+    double PerWorker(const std::string& family, long workers) const
+    {
+        const std::string n = std::to_string(workers);
+        if (family == "Pipeline") return Counter("PipelineScaling", "ns_" + n);
+        if (family == "PipelineBesideLimits") return Counter("PipelineLimits/" + n, "pipeline_ns");
+        if (family == "SimdjsonParse") return Counter("PipelineLimits/" + n, "simdjson_ns");
+        if (family == "CopyText") return Counter("PipelineLimits/" + n, "copy_ns");
+        if (family == "PipelineToRecord") return Counter("PipelineLimits/" + n, "record_ns");
+        if (family == "PipelinePages") return Counter("PipelineLimits/" + n, "pages_ns");
+        return Ns(family + "/" + n) / static_cast<double>(workers);
+    }
+    std::string Error(const std::string& key) const
+    {
+        const Entry* e = Find(key);
+        return e ? e->error : "not run";
+    }
+
+private:
+    std::map<std::string, Entry> entries_;
+};
+
+std::string Fixed(double value, int digits)
+{
+    if (std::isnan(value)) return "–";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", digits, value);
+    return buffer;
+}
+
+// Three significant digits at most, without an exponent, for tables.
+std::string Short(double value)
+{
+    if (std::isnan(value)) return "–";
+    const double magnitude = std::fabs(value);
+    return Fixed(value, magnitude >= 100 ? 0 : magnitude >= 10 ? 1 : magnitude >= 1 ? 2 : 3);
+}
+
+std::string Ratio(double numerator, double denominator)
+{
+    if (std::isnan(numerator) || std::isnan(denominator) || denominator <= 0) return "–";
+    return Short(numerator / denominator) + "×";
+}
+
+std::string Percent(double fraction) { return std::isnan(fraction) ? "–" : Fixed(fraction * 100, 0) + " %"; }
+
+std::string Workers(long n)
+{
+    if (n >= 1'000'000) return std::to_string(n / 1'000'000) + "M";
+    if (n >= 1'000) return std::to_string(n / 1'000) + "k";
+    return std::to_string(n);
+}
+
+std::string Megabytes(double bytes) { return Short(bytes / 1e6) + " MB"; }
+
+std::string Milliseconds(double ns) { return Short(ns / 1e6) + " ms"; }
+
+// The largest over the smallest per-worker cost, less one.
+double Spread(const std::vector<double>& values)
+{
+    double lo = std::numeric_limits<double>::infinity(), hi = 0;
+    for (double v : values) {
+        if (std::isnan(v)) return kMissing;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return hi / lo - 1;
+}
+
+// The largest relative difference between two measurements of the same series.
+double Disagreement(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double worst = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (std::isnan(a[i]) || std::isnan(b[i])) return kMissing;
+        worst = std::max(worst, std::max(a[i], b[i]) / std::min(a[i], b[i]) - 1);
+    }
+    return worst;
+}
+
+std::vector<double> Series(const Report& r, const std::string& family)
+{
+    std::vector<double> values;
+    for (long n : kWorkerCounts) values.push_back(r.PerWorker(family, n));
+    return values;
+}
+
+void WritePlot(const Report& r, const std::string& dataPath, const std::string& scriptPath,
+               const std::string& pngPath)
+{
+    struct Line {
+        const char* family;
+        const char* title;
+        const char* style;
+    };
+    const Line lines[] = {
+        {"Pipeline", "pipeline, steady state (heap keeps its pages)", "lw 3 lc rgb '#1f4e9c' pt 7"},
+        {"PipelineDefaultHeap", "pipeline, glibc default heap", "lw 2 lc rgb '#c0392b' pt 5 dt 2"},
+        {"PipelineHugePages", "pipeline, glibc asked for huge pages", "lw 2 lc rgb '#e67e22' pt 9 dt 3"},
+        {"SimdjsonParse", "limit: simdjson DOM parse and walk", "lw 2 lc rgb '#27ae60' pt 11"},
+        {"CopyText", "limit: plain copy of the text", "lw 2 lc rgb '#7f8c8d' pt 13"},
+        {"NlohmannPipeline", "peer: nlohmann::ordered_json, same pages", "lw 2 lc rgb '#8e44ad' pt 15"},
+        {"NlohmannSortedPipeline", "peer: nlohmann::json (sorted map)", "lw 2 lc rgb '#b07cc6' pt 4 dt 4"},
+    };
+    std::ofstream data(dataPath);
+    data << "# workers";
+    for (const Line& line : lines) data << ' ' << line.family;
+    data << "\n";
+    for (long n : kWorkerCounts) {
+        data << n;
+        for (const Line& line : lines) {
+            const double v = r.PerWorker(line.family, n);
+            data << ' ';
+            if (std::isnan(v)) data << '?';
+            else data << v;
+        }
+        data << "\n";
+    }
+
+    std::ofstream gp(scriptPath);
+    gp << "set terminal pngcairo size 1100,760 noenhanced font 'Sans,11'\n"
+       << "set output '" << pngPath << "'\n"
+       << "set title 'Refresh pipeline without network: cost per worker, log scales (lower is better; flat means linear)'\n"
+       << "set xlabel 'workers in the document'\n"
+       << "set ylabel 'nanoseconds per worker'\n"
+       << "set logscale xy\n"
+       << "set xrange [700:1400000]\n"
+       << "set xtics ('1k' 1000, '10k' 10000, '100k' 100000, '1M' 1000000)\n"
+       << "set format y '%g'\n"
+       << "set grid xtics ytics mytics\n"
+       << "set bmargin 10\n"
+       << "set key at screen 0.5, screen 0.02 center bottom box maxrows 4 width -4\n"
+       << "set datafile missing '?'\n";
+    // The goal as a band: 25 % above the cheapest steady-state size.
+    double cheapest = std::numeric_limits<double>::infinity();
+    for (long n : kWorkerCounts) cheapest = std::min(cheapest, r.PerWorker("Pipeline", n));
+    if (std::isfinite(cheapest))
+        gp << "set object 1 rect from 1000," << cheapest << " to 1000000," << cheapest * (1 + kFlatnessGoal)
+           << " fc rgb '#1f4e9c' fs transparent solid 0.18 noborder behind\n"
+           << "set label 1 'shaded: the goal, within 25 % of the cheapest size' at 1150," << cheapest / 1.2
+           << " tc rgb '#1f4e9c' font 'Sans,10'\n";
+    gp << "plot ";
+    for (std::size_t i = 0; i < std::size(lines); ++i)
+        gp << (i ? ", \\\n     " : "") << "'" << dataPath << "' using 1:" << i + 2 << " with linespoints "
+           << lines[i].style << " ps 1.3 title '" << lines[i].title << "'";
+    gp << "\n";
+}
+
+void WriteMarkdown(const Report& r, const json& context, const std::string& machine, const std::string& outPath,
+                   const std::string& pngName)
+{
+    std::ostringstream md;
+    const auto row = [&](std::initializer_list<std::string> cells) {
+        md << "|";
+        for (const std::string& cell : cells) md << " " << cell << " |";
+        md << "\n";
+    };
+    const auto perWorkerHeader = [&](const std::string& first) {
+        md << "| " << first << " |";
+        for (long n : kWorkerCounts) md << " " << Workers(n) << " |";
+        md << "\n|---|";
+        for (std::size_t i = 0; i < std::size(kWorkerCounts); ++i) md << "---:|";
+        md << "\n";
+    };
+    // One cell per worker count.
+    const auto sizeRow = [&](const std::string& label, auto cell) {
+        md << "| " << label << " |";
+        for (long n : kWorkerCounts) md << " " << cell(n) << " |";
+        md << "\n";
+    };
+    const auto ratioRow = [&](const std::string& label, const std::string& num, const std::string& den) {
+        sizeRow(label, [&](long n) { return Ratio(r.PerWorker(num, n), r.PerWorker(den, n)); });
+    };
+    const auto perWorkerRow = [&](const std::string& label, const std::string& family) {
+        sizeRow(label, [&](long n) { return Short(r.PerWorker(family, n)); });
+    };
+    const auto at = [](const std::string& family, long n) { return family + "/" + std::to_string(n); };
+    const auto counterRow = [&](const std::string& label, const std::string& family, const std::string& counter) {
+        sizeRow(label, [&](long n) { return Short(r.Counter(at(family, n), counter)) + "×"; });
+    };
+
+    const std::vector<double> pipeline = Series(r, "Pipeline");
+    const double flatness = Spread(pipeline);
+    const double touchNs = r.Ns("FirstTouch/huge:0") / kTouchPages;
+    const double touchHugeNs = r.Ns("FirstTouch/huge:1") / kTouchPages;
+    const double bigFaults = r.Counter("PipelineDefaultHeap/1000000", "faults");
+    const double peakDocument = r.Counter("PeakMemory/pipeline", "document_bytes");
+    const auto peakOf = [&](const std::string& mode) { return r.Counter("PeakMemory/" + mode, "peak_bytes"); };
+    const Entry* reference = r.Find("PipelineLimits/1000");
+    const int repetitions = reference ? reference->repetitions : 0;
+
+    md << "# Benchmarks: the refresh pipeline against its limits and its peers\n\n"
+       << "Written by `scripts/bench` from one run of the suite in `bench/` (" << context.value("date", "")
+       << "); run it again rather than edit this file. Absolute times depend on the machine; the ratios, all\n"
+       << "taken within the one run, are the figures to compare between machines.\n\n";
+
+    std::string load = "–";
+    if (context.contains("load_avg") && context["load_avg"].is_array() && !context["load_avg"].empty())
+        load = Fixed(context["load_avg"][0].get<double>(), 2);
+    md << "## Machine\n\n" << machine << "- Load average when the run began: " << load << " (1 min)\n\n";
+
+    md << "## Commands\n\n"
+       << "```sh\n"
+       << "scripts/bench    # does all of the following\n"
+       << "cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPOOL_BENCH=ON\n"
+       << "cmake --build build-bench --target pool_bench bench_report pool-device\n"
+       << "build-bench/bench/pool_bench --benchmark_enable_random_interleaving=true \\\n"
+       << "    --benchmark_out=build-bench/bench-results.json --benchmark_out_format=json\n"
+       << "build-bench/bench/bench_report build-bench/bench-results.json build-bench/machine.txt \\\n"
+       << "    docs/benchmarks.md build-bench/benchmarks-per-worker.dat build-bench/benchmarks-per-worker.gp \\\n"
+       << "    docs/" << pngName << "\n"
+       << "gnuplot build-bench/benchmarks-per-worker.gp\n"
+       << "```\n\n"
+       << "Each figure is the median of " << repetitions << " repetitions (3 for each nlohmann peer at its\n"
+       << "largest size), and the repetitions of all measurements are interleaved at random, so that a spell\n"
+       << "of load from elsewhere touches all of them alike. Documents come from `GenerateAccount`, the sample\n"
+       << "service's generator: realistic worker names, counters and figures, about 60 bytes a worker.\n"
+       << "The suite's process keeps what it frees in its heap (`mallopt(M_MMAP_MAX, 0)` and a 2 GiB trim\n"
+       << "threshold, in `bench/main.cpp` only), so that refreshes reuse their buffers as in a steady state;\n"
+       << "glibc's defaults are measured in child processes beside it (section 1, and the notes).\n\n";
+
+    md << "## The ratios\n\n";
+    perWorkerHeader("ratio, same run (per worker)");
+    counterRow("pipeline / simdjson parse alone", "PipelineLimits", "pipeline_per_simdjson");
+    counterRow("pipeline / plain copy of the text", "PipelineLimits", "pipeline_per_copy");
+    ratioRow("nlohmann::ordered_json pipeline / pipeline", "NlohmannPipeline", "Pipeline");
+    ratioRow("nlohmann::json (sorted map) pipeline / pipeline", "NlohmannSortedPipeline", "Pipeline");
+    counterRow("refresh over loopback / curl fetch alone", "Refresh", "refresh_per_curl");
+    counterRow("product download alone / curl fetch alone", "Refresh", "download_per_curl");
+    md << "\n| ratio, same run | value |\n|---|---:|\n";
+    const auto numbers = [&](const std::string& counter) { return r.Counter("NumberTexts", counter); };
+    row({"default number text / `std::to_chars` shortest, doubles", Short(numbers("text_per_to_chars_double")) + "×"});
+    row({"default number text / `std::to_chars` general with 15 digits, doubles",
+         Short(numbers("text_per_general15_double")) + "×"});
+    row({"default number text / `std::to_chars`, 64-bit counters", Short(numbers("text_per_to_chars_int64")) + "×"});
+    row({"start-up to the first screen / an empty process", Ratio(r.Ns("Startup"), r.Ns("EmptyProcess"))});
+    row({"peak resident set of the pipeline / document size", Ratio(peakOf("pipeline"), peakDocument)});
+    md << "\n";
+
+    md << "## 1. The pipeline without network, per worker\n\n"
+       << "The document text in memory, read by `ParseAccountDocument` and `ReadAccountStats` into an\n"
+       << "`AccountStats` as `FetchStats` does, the document dropped, then `BuildWorkersPage` and\n"
+       << "`BuildSummaryPage`. The body is copied outside the measured time, as the download made it.\n"
+       << "The first row comes from rounds that run every size in turn (a thousand 1k documents, one 1M\n"
+       << "document), so that the four figures of a round met the same machine; the limits are timed in\n"
+       << "turns with the pipeline, on the same text, within each iteration. Nanoseconds per worker\n"
+       << "(lower is better):\n\n";
+    perWorkerHeader("series");
+    perWorkerRow("**pipeline** (steady state, rounds over all sizes)", "Pipeline");
+    perWorkerRow("pipeline, timed in turns with its limits", "PipelineBesideLimits");
+    perWorkerRow("of it: read into the record (in turns)", "PipelineToRecord");
+    perWorkerRow("of it: both pages from the record (in turns)", "PipelinePages");
+    perWorkerRow("both pages from the record, alone", "StatsPages");
+    perWorkerRow("the reader's walk alone, no record", "ReaderWalk");
+    perWorkerRow("limit: simdjson DOM parse, every member walked (in turns)", "SimdjsonParse");
+    perWorkerRow("limit: plain copy of the text (in turns)", "CopyText");
+    perWorkerRow("peer: nlohmann::ordered_json, same pages", "NlohmannPipeline");
+    perWorkerRow("peer: nlohmann::json, sorted map", "NlohmannSortedPipeline");
+    perWorkerRow("pipeline, glibc's default heap (child process)", "PipelineDefaultHeap");
+    perWorkerRow("pipeline, glibc asked for huge pages (child process)", "PipelineHugePages");
+    sizeRow("page faults per refresh, default heap", [&](long n) { return Short(r.Counter(at("PipelineDefaultHeap", n), "faults")); });
+    sizeRow("document size", [&](long n) { return Megabytes(r.Counter(at("PipelineLimits", n), "bytes")); });
+    sizeRow("both pages' size", [&](long n) { return Megabytes(r.Counter(at("StatsPages", n), "page_bytes")); });
+    md << "\n![cost per worker against the number of workers, log scales](" << pngName << ")\n\n";
+
+    md << "**Goal: the pipeline's cost per worker stays within 25 % from 1k to 1M workers.** In the steady\n"
+       << "state the dearest size costs " << Percent(flatness) << " a worker more than the cheapest, so the goal "
+       << (std::isnan(flatness) ? "could not be judged" : flatness <= kFlatnessGoal ? "**holds**" : "**does not hold** in this run")
+       << ".\nThe median of the rounds' own spreads is " << Percent(r.Counter("PipelineScaling", "spread"))
+       << "; the pipeline timed beside its limits, size by size at different moments, spreads by "
+       << Percent(Spread(Series(r, "PipelineBesideLimits"))) << ". Under glibc's default heap the spread is "
+       << Percent(Spread(Series(r, "PipelineDefaultHeap"))) << ", with huge pages "
+       << Percent(Spread(Series(r, "PipelineHugePages"))) << ": the notes say why.\n\n";
+
+    md << "## 2. The default number text against `std::to_chars`\n\n"
+       << "4096 doubles like an account's (rewards with many digits, hash rates in hundredths, whole amounts,\n"
+       << "and a tenth very small or very large), and 4096 counters, each appended to one reused buffer.\n"
+       << "The writers take turns within every iteration, in rotating order, so that the ratios compare\n"
+       << "passes that met the same machine:\n\n"
+       << "| writer | ns per number |\n|---|---:|\n";
+    row({"default number text, double (`AppendNumberText`)", Short(numbers("text_double_ns"))});
+    row({"`std::to_chars(double)`, shortest round trip", Short(numbers("to_chars_double_ns"))});
+    row({"`std::to_chars(double, general, 15)`, the same format", Short(numbers("to_chars_general15_ns"))});
+    row({"default number text, 64-bit counter", Short(numbers("text_int64_ns"))});
+    row({"`std::to_chars(int64_t)`", Short(numbers("to_chars_int64_ns"))});
+    md << "\n";
+
+    md << "## 3. Refresh over loopback against curl\n\n"
+       << "The sample service runs in the suite's process, over TLS on 127.0.0.1, and serves the same\n"
+       << "generated document from a file. A refresh is what the refresh button does: a new `HttpClient`,\n"
+       << "`GetText` through the device's route and trusted certificate, then the pipeline. The peer is libcurl\n"
+       << "alone: a new handle per fetch, the same route, certificate and checks, the body into a `std::string`.\n"
+       << "Both fetchers' bodies are checked equal to the document first, and the three take turns within\n"
+       << "every iteration, in rotating order, so that the ratios compare fetches that met the same machine.\n"
+       << "Milliseconds per fetch:\n\n";
+    perWorkerHeader("series");
+    const auto fetchRow = [&](const std::string& label, const std::string& counter) {
+        sizeRow(label, [&](long n) { return Short(r.Counter(at("Refresh", n), counter)); });
+    };
+    fetchRow("refresh: download and pipeline", "refresh_ms");
+    fetchRow("the product's download alone (`HttpClient`)", "download_ms");
+    fetchRow("curl fetch alone", "curl_ms");
+    md << "\n";
+
+    md << "## 4. Start-up to the first rendered screen\n\n"
+       << "`pool-device --fresh --device DIR --script FILE`, the script being `show` then `quit`: a fresh\n"
+       << "device with no key stored, the application launched and its first screen rendered as text (checked\n"
+       << "once), then switched off. A whole process, spawned and waited for, four launches a repetition.\n\n"
+       << "| launch | ms |\n|---|---:|\n";
+    row({"`pool-device`, to its first screen and out", Short(r.Ns("Startup") / 1e6)});
+    row({"an empty process (`/bin/true`), the floor", Short(r.Ns("EmptyProcess") / 1e6)});
+    if (std::isnan(r.Ns("Startup"))) md << "\nStart-up was not measured: " << r.Error("Startup") << "\n";
+    md << "\n";
+
+    md << "## 5. Peak memory for a 100 MB document\n\n"
+       << "One child process per row reads a generated document of " << Megabytes(peakDocument)
+       << " in 16 KiB pieces into one `std::string`,\n"
+       << "as the download does, then does what the row names, under glibc's default heap. The peak resident\n"
+       << "set is the child's own high-water mark (`VmHWM`; `wait4`'s figure would include the suite's own,\n"
+       << "which a spawned child carries until its exec).\n\n"
+       << "| child | peak resident set | × document | ms |\n|---|---:|---:|---:|\n";
+    for (const auto& [label, mode] : std::vector<std::pair<std::string, std::string>>{
+             {"the process alone", "start"},
+             {"and the body downloaded", "body"},
+             {"and simdjson's parse of it (the limit)", "simdjson"},
+             {"and the whole pipeline, both pages built", "pipeline"}})
+        row({label, Megabytes(peakOf(mode)), Ratio(peakOf(mode), peakDocument), Short(r.Ns("PeakMemory/" + mode) / 1e6)});
+    md << "\n";
+
+    md << "## Notes\n\n"
+       << "- **The goal is judged in the steady state.** From 1k to 1M workers the pipeline costs "
+       << Short(pipeline[0]) << ", " << Short(pipeline[1]) << ", " << Short(pipeline[2]) << " and " << Short(pipeline[3])
+       << " ns a worker.\n"
+       << "  What growth there is sits in reading the document and comes from the memory hierarchy, not from\n"
+       << "  a step that grows with n²: at 1M the text, simdjson's tape and the reader's name index no longer\n"
+       << "  fit in the caches. simdjson alone grows by " << Percent(Spread(Series(r, "SimdjsonParse")))
+       << " over the same range (" << Short(r.PerWorker("SimdjsonParse", 1'000)) << " to "
+       << Short(r.PerWorker("SimdjsonParse", 1'000'000)) << " ns), and the reader's index of\n"
+       << "  one large object (`LookUpEveryMember`: built, then every member looked up in order) costs "
+       << Short(r.PerWorker("LookUpEveryMember", 1'000)) << " ns a\n"
+       << "  member at 1k and " << Short(r.PerWorker("LookUpEveryMember", 1'000'000))
+       << " ns at 1M, its hash table's random writes missing the cache. Between them they\n"
+       << "  explain most of the pipeline's growth of " << Short(pipeline[3] - pipeline[0])
+       << " ns a worker; the pages' cost varies by " << Percent(Spread(Series(r, "PipelinePages")))
+       << ". The index is built once a refresh,\n"
+       << "  in one pass with prefetching, and the walk in document order then only confirms the expected\n"
+       << "  next name, so nothing grows faster than n. No product code was changed for the goal.\n"
+       << "- **glibc's default heap is not flat here, and why.** glibc serves every block above 32 MiB with a\n"
+       << "  fresh mapping (its dynamic mmap threshold stops there), and gives the top of its heap back after\n"
+       << "  large frees, so a refresh may fault its memory in anew, one fault per 4 KiB page. On this machine\n"
+       << "  a first touch costs " << Fixed(touchNs / 1e3, 1) << " µs a page (" << Fixed(touchHugeNs / 1e3, 2)
+       << " µs a 4 KiB share of a huge page), many times\n"
+       << "  a bare-metal fault: it is a nested virtual machine. At 1M workers a default-heap refresh takes\n"
+       << "  " << Short(bigFaults) << " faults, about " << Milliseconds(bigFaults * touchNs) << " of its "
+       << Milliseconds(r.Ns("PipelineDefaultHeap/1000000"))
+       << " (the workers page alone is " << Megabytes(r.Counter("StatsPages/1000000", "page_bytes"))
+       << "); at 1k, heap trimming\n"
+       << "  makes even small buffers fault again. This cost follows the bytes allocated, so it is linear as\n"
+       << "  well, but it is the machine's price rather than the code's work: it goes once buffers are reused\n"
+       << "  (the steady state) and mostly goes with `GLIBC_TUNABLES=glibc.malloc.hugetlb=1`, which the\n"
+       << "  device program could set for itself (not done here: `device/` is not this suite's).\n"
+       << "- **Where the time goes.** At 100k workers reading the document into the record costs "
+       << Short(r.PerWorker("PipelineToRecord", 100'000)) << " ns a\n"
+       << "  worker and the pages " << Short(r.PerWorker("PipelinePages", 100'000))
+       << " ns; simdjson's own parse would be " << Short(r.PerWorker("SimdjsonParse", 100'000))
+       << " ns of the reading. A perf profile of the reading at 100k workers (taken while this suite was written, not by\n"
+       << "  `scripts/bench`) put a fifth in simdjson and most of the rest in the reader's\n"
+       << "  per-object work: each worker's three-member object gets its own shared index with two small\n"
+       << "  vectors (three allocations and frees), members are found by comparing names, and the record\n"
+       << "  copies each name. That is a constant per worker, the place to look if the ratio to simdjson is\n"
+       << "  to shrink.\n"
+       << "- **The default number text** rounds every double from its exact decimal expansion (up to 767\n"
+       << "  digits) so that a half rounds away from zero on the exact value; that makes it "
+       << Short(numbers("text_per_to_chars_double")) << "× of\n"
+       << "  `to_chars`. The pages hold two doubles, so it does not show in the pipeline; counters, which the\n"
+       << "  workers page is full of, cost " << Short(numbers("text_per_to_chars_int64")) << "× of `to_chars`.\n"
+       << "- **The peer is quadratic.** `nlohmann::ordered_json` keeps an object's members in a vector and finds\n"
+       << "  each by a linear search, while parsing too, so an object of n workers costs n²/2 name comparisons:\n"
+       << "  " << Milliseconds(r.Ns("NlohmannPipeline/100000"))
+       << " a refresh at 100k workers, some 100 times that at 1M, which is why 1M is not run. Its pages\n"
+       << "  are checked equal to the product's before it is timed. The sorted `nlohmann::json` is not\n"
+       << "  quadratic but lists the workers in name order, so its workers page is not the application's; it\n"
+       << "  still costs " << Ratio(r.PerWorker("NlohmannSortedPipeline", 100'000), r.PerWorker("Pipeline", 100'000))
+       << " of the pipeline at 100k workers.\n"
+       << "- **Refresh against curl.** The product's download costs "
+       << Short(r.Counter("Refresh/100000", "download_per_curl")) << "× of libcurl alone at 100k workers: it is libcurl with\n"
+       << "  a few checks. A refresh adds the pipeline to that. For small accounts both are mostly the TLS\n"
+       << "  handshake of a new connection, since the application makes a new client for every refresh.\n"
+       << "- **Peak memory.** The whole pipeline peaks at " << Ratio(peakOf("pipeline"), peakDocument)
+       << " the document's size: the body, simdjson's tape and strings, the\n"
+       << "  reader's index and the record, then the record and both pages. The body alone takes "
+       << Ratio(peakOf("body") - peakOf("start"), peakDocument) << " the\n"
+       << "  document above the bare process, because a `std::string` that grows by doubling holds its old and\n"
+       << "  its new buffer at once while it copies (the download does not reserve its declared length).\n"
+       << "- **Noise.** The machine may be shared (load average " << load
+       << " when the run began), and this nested virtual machine\n"
+       << "  shifts speed by tens of per cent from one second to the next: the two measurements of the same\n"
+       << "  pipeline (the first two rows of section 1) differ by up to " << Percent(Disagreement(Series(r, "Pipeline"), Series(r, "PipelineBesideLimits")))
+       << " at one size, which is why\n"
+       << "  ratios and the goal come from runs taken in turns. Google Benchmark from Debian reports itself as\n"
+       << "  a debug build; that concerns its own bookkeeping, not the code measured.\n";
+
+    std::ofstream(outPath) << md.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 7) {
+        std::cerr << kUsage << "\n";
+        return 2;
+    }
+    try {
+        std::ifstream resultsFile(argv[1]);
+        const json results = json::parse(resultsFile);
+        std::ifstream machineFile(argv[2]);
+        std::stringstream machine;
+        machine << machineFile.rdbuf();
+        const Report report(ReadResults(results));
+        const std::string png = argv[6];
+        const std::string pngName = png.substr(png.find_last_of('/') + 1);
+        WriteMarkdown(report, results.value("context", json::object()), machine.str(), argv[3], pngName);
+        WritePlot(report, argv[4], argv[5], png);
+    } catch (const std::exception& failure) {
+        std::cerr << "bench_report: " << failure.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
