@@ -2,14 +2,13 @@
 // builds from such a document shows every name as text and runs none of its scripts, read from
 // the DOM that headless Chromium leaves after loading the page. A page that puts the same names in
 // unescaped shows that the check would see a script that ran.
-#include "tests/reliability/Session.h"
-
 #include "monitor/StatsPages.h"
+#include "tests/reliability/Session.h"
+#include "tests/support/ParsedHtml.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <libxml/HTMLparser.h>
-#include <libxml/xpath.h>
+
 #include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
@@ -55,35 +54,7 @@ std::string RenderedDom(const fs::path& page, const fs::path& scratch)
     return dom;
 }
 
-class Dom {
-public:
-    explicit Dom(const std::string& html)
-        : doc_(htmlReadMemory(html.data(), static_cast<int>(html.size()), "dom.html", "UTF-8",
-                              HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING),
-               &xmlFreeDoc)
-    {
-    }
-    bool Parsed() const { return doc_ != nullptr; }
-
-    std::vector<std::string> Texts(const char* path) const
-    {
-        std::vector<std::string> texts;
-        std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(xmlXPathNewContext(doc_.get()),
-                                                                                 &xmlXPathFreeContext);
-        std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> result(
-            xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(path), context.get()), &xmlXPathFreeObject);
-        if (!result || !result->nodesetval) return texts;
-        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
-            xmlChar* content = xmlNodeGetContent(result->nodesetval->nodeTab[i]);
-            texts.emplace_back(content ? reinterpret_cast<const char*>(content) : "");
-            xmlFree(content);
-        }
-        return texts;
-    }
-
-private:
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc_;
-};
+using Dom = ParsedHtml;
 
 std::vector<std::string> NamesInFixture()
 {
