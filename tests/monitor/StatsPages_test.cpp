@@ -88,6 +88,9 @@ struct HtmlCase {
     const char* html;
 };
 
+// Names the case by its text, not by the bytes of its pointers.
+void PrintTo(const HtmlCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class HtmlTextCases : public testing::TestWithParam<HtmlCase> {};
 
 TEST_P(HtmlTextCases, EscapesMarkupOnly)
