@@ -31,6 +31,9 @@ struct DoubleCase {
     const char* text;
 };
 
+// Names a case by the text it expects, not by its bytes.
+void PrintTo(const DoubleCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class DoubleText : public testing::TestWithParam<DoubleCase> {};
 
 TEST_P(DoubleText, InPointLocale)
@@ -101,6 +104,8 @@ struct IntegerCase {
     std::int64_t value;
     const char* text;
 };
+
+void PrintTo(const IntegerCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class IntegerText : public testing::TestWithParam<IntegerCase> {};
 
