@@ -62,6 +62,28 @@ ChildResult RunProcess(const std::vector<std::string>& arguments, const ChildOpt
 // This benchmark program, for running one of its child modes.
 std::string SelfPath();
 
+// Runs each of `variants` once per iteration, each iteration starting one further on, so that a
+// spell of load from elsewhere touches all of them alike. `run(i)` measures variant i and gives
+// its seconds; the iteration's time is the `timed` variant's. Gives each variant's total seconds.
+template <typename Run>
+std::vector<double> RunInTurns(benchmark::State& state, std::size_t variants, std::size_t timed, Run run)
+{
+    std::vector<double> total(variants, 0.0);
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        double own = 0;
+        for (std::size_t k = 0; k < variants; ++k) {
+            const std::size_t variant = (turn + k) % variants;
+            const double seconds = run(variant);
+            total[variant] += seconds;
+            if (variant == timed) own = seconds;
+        }
+        ++turn;
+        state.SetIterationTime(own);
+    }
+    return total;
+}
+
 // Runs fn, turning a failure into a skipped benchmark that names it instead of ending the run.
 template <typename Fn>
 void Guarded(benchmark::State& state, Fn fn)

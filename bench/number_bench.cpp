@@ -81,7 +81,6 @@ void NumberTexts(benchmark::State& state)
     out.reserve(kNumbers * 32);
 
     enum Writer { kTextDouble, kShortest, kGeneral15, kTextInt64, kToCharsInt64, kWriters };
-    double total[kWriters] = {};
     const auto run = [&](Writer writer) {
         switch (writer) {
         case kTextDouble:
@@ -106,18 +105,8 @@ void NumberTexts(benchmark::State& state)
             });
         }
     };
-    std::size_t turn = 0;
-    for (auto _ : state) {
-        double own = 0;
-        for (std::size_t k = 0; k < kWriters; ++k) {
-            const Writer writer = static_cast<Writer>((turn + k) % kWriters);
-            const double seconds = run(writer);
-            total[writer] += seconds;
-            if (writer == kTextDouble) own = seconds;
-        }
-        ++turn;
-        state.SetIterationTime(own);
-    }
+    const std::vector<double> total = Bench::RunInTurns(
+        state, kWriters, kTextDouble, [&](std::size_t writer) { return run(static_cast<Writer>(writer)); });
     const double perNumber = 1e9 / (static_cast<double>(state.iterations()) * kNumbers);
     state.counters["text_double_ns"] = total[kTextDouble] * perNumber;
     state.counters["to_chars_double_ns"] = total[kShortest] * perNumber;

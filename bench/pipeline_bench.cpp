@@ -109,19 +109,8 @@ void PipelineLimits(benchmark::State& state)
     };
     for (int r = 0; r < kRunners; ++r) run(static_cast<Runner>(r));
 
-    double total[kRunners] = {};
-    std::size_t turn = 0;
-    for (auto _ : state) {
-        double own = 0;
-        for (std::size_t k = 0; k < kRunners; ++k) {
-            const Runner runner = static_cast<Runner>((turn + k) % kRunners);
-            const double seconds = run(runner);
-            total[runner] += seconds;
-            if (runner == kPipeline) own = seconds;
-        }
-        ++turn;
-        state.SetIterationTime(own);
-    }
+    const std::vector<double> total = Bench::RunInTurns(
+        state, kRunners, kPipeline, [&](std::size_t runner) { return run(static_cast<Runner>(runner)); });
     const double perWorker = 1e9 / (static_cast<double>(state.iterations()) * static_cast<double>(workers));
     state.counters["pipeline_ns"] = total[kPipeline] * perWorker;
     state.counters["record_ns"] = total[kRecord] * perWorker;

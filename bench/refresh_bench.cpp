@@ -149,8 +149,6 @@ void Refresh(benchmark::State& state)
             return;
 
         enum Fetcher { kRefresh, kDownload, kCurl, kFetchers };
-        double total[kFetchers] = {};
-        std::size_t turn = 0;
         const auto timed = [&](Fetcher fetcher) {
             const auto start = std::chrono::steady_clock::now();
             if (fetcher == kRefresh) {
@@ -165,20 +163,10 @@ void Refresh(benchmark::State& state)
                 std::string body = CurlGet(url, service);
                 benchmark::DoNotOptimize(body.data());
             }
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            total[fetcher] += seconds;
-            return seconds;
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
-        for (auto _ : state) {
-            double refresh = 0;
-            for (std::size_t k = 0; k < kFetchers; ++k) {
-                const Fetcher fetcher = static_cast<Fetcher>((turn + k) % kFetchers);
-                const double seconds = timed(fetcher);
-                if (fetcher == kRefresh) refresh = seconds;
-            }
-            ++turn;
-            state.SetIterationTime(refresh);
-        }
+        const std::vector<double> total = Bench::RunInTurns(
+            state, kFetchers, kRefresh, [&](std::size_t fetcher) { return timed(static_cast<Fetcher>(fetcher)); });
         const double n = static_cast<double>(state.iterations());
         state.counters["refresh_ms"] = total[kRefresh] / n * 1e3;
         state.counters["download_ms"] = total[kDownload] / n * 1e3;
