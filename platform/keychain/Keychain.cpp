@@ -42,11 +42,23 @@ PlatformError Refused(const std::filesystem::path& file, const std::string& reas
                              "); it keeps what it held");
 }
 
-PlatformError Damaged(const std::filesystem::path& file, const std::string& what)
-{
-    return PlatformError(ErrorKind::Runtime, "the secure store " + file.string() + " is damaged (" + what +
-                                                 "); remove the file to start with an empty store");
-}
+constexpr std::string_view kDamagedSuffix = ".damaged";
+constexpr int kMostDamagedCopies = 1000;
+
+// A file that is not a store, as opposed to one that cannot be read at all: the first can be
+// kept aside and replaced, the second may hold items that a later read finds.
+class DamagedStore : public PlatformError {
+public:
+    DamagedStore(const std::filesystem::path& file, const std::string& what)
+        : PlatformError(ErrorKind::Runtime, "the secure store " + file.string() + " is damaged (" + what +
+                                                "): its items cannot be read; storing an item moves it aside to " +
+                                                file.filename().string() + std::string(kDamagedSuffix) +
+                                                " (numbered when taken) and starts a new store")
+    {
+    }
+};
+
+DamagedStore Damaged(const std::filesystem::path& file, const std::string& what) { return DamagedStore(file, what); }
 
 class Parser {
 public:
@@ -168,7 +180,8 @@ bool WriteAll(int fd, std::string_view data)
 
 // A write interrupted before its rename (a crash) leaves its temporary file behind, holding a
 // store that the renamed file has now superseded; no copy of a replaced secret may outlive it.
-// One process writes the store, so every such file is a leftover once a rename succeeded.
+// One process writes the store (the device claims its directory) and this one writes under
+// g_fileMutex, so every such file is a leftover once a rename succeeded.
 void RemoveLeftoverTemporaries(const std::filesystem::path& file)
 {
     std::filesystem::path directory = file.parent_path();
@@ -182,9 +195,29 @@ void RemoveLeftoverTemporaries(const std::filesystem::path& file)
     }
 }
 
+// A second name for the damaged file, never one that is taken: the file stays where it is until
+// the new store replaces it, and an earlier damaged copy is not overwritten.
+void KeepAside(const std::filesystem::path& file)
+{
+    for (int copy = 1; copy <= kMostDamagedCopies; ++copy) {
+        std::filesystem::path aside = file;
+        aside += std::string(kDamagedSuffix) + (copy == 1 ? "" : "-" + std::to_string(copy));
+        if (::link(file.c_str(), aside.c_str()) == 0) {
+            // It may still hold secrets.
+            if (::chmod(aside.c_str(), kOwnerOnly) == 0) return;
+            const int error = errno;
+            ::unlink(aside.c_str());
+            throw Refused(file, "the damaged file could not be kept aside: " + SystemReason(error));
+        }
+        if (errno != EEXIST) throw Refused(file, "the damaged file could not be kept aside: " + SystemReason(errno));
+    }
+    throw Refused(file, "the damaged file could not be kept aside: too many damaged copies beside it");
+}
+
 // Write a complete new file beside the old one, make it durable, then rename it over the old:
-// a reader, or the next start after a crash, finds either the old file or the new one.
-void Replace(const std::filesystem::path& file, std::string_view content)
+// a reader, or the next start after a crash, finds either the old file or the new one. With
+// keepOld, the old file keeps a name of its own first.
+void Replace(const std::filesystem::path& file, std::string_view content, bool keepOld)
 {
     const WriteFault fault = std::exchange(g_nextFault, WriteFault::None);
     if (fault == WriteFault::Refuse) throw Refused(file, "the write was refused");
@@ -207,6 +240,14 @@ void Replace(const std::filesystem::path& file, std::string_view content)
 
     if (fault == WriteFault::StopBeforeRename) throw Refused(file, "the write was interrupted");
 
+    if (keepOld) {
+        try {
+            KeepAside(file);
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
+    }
     if (::rename(temporary.c_str(), file.c_str()) != 0) throw abandon(errno);
     // The new file is in place from here on; a directory that cannot be synced (some file systems
     // do not support it) is no refusal, since reporting one would wrongly say the old item stayed.
@@ -242,8 +283,15 @@ bool Keychain::Contains(std::string_view service, std::string_view account) cons
 void Keychain::AddOrReplace(std::string_view service, std::string_view account, std::string_view secret)
 {
     std::lock_guard lock(g_fileMutex);
-    // A damaged file fails here, before anything is written: the items it may still hold are not lost.
-    std::vector<Item> items = Load(file_);
+    // A file that cannot be read fails here, before anything is written: its items are not lost.
+    // A damaged one is kept aside with what it may still hold, and the new item starts a new store.
+    std::vector<Item> items;
+    bool damaged = false;
+    try {
+        items = Load(file_);
+    } catch (const DamagedStore&) {
+        damaged = true;
+    }
     bool replaced = false;
     for (Item& item : items) {
         if (item.service == service && item.account == account) {
@@ -252,7 +300,13 @@ void Keychain::AddOrReplace(std::string_view service, std::string_view account, 
         }
     }
     if (!replaced) items.push_back(Item{std::string(service), std::string(account), std::string(secret)});
-    Replace(file_, Serialise(items));
+    Replace(file_, Serialise(items), damaged);
+}
+
+void Keychain::Check() const
+{
+    std::lock_guard lock(g_fileMutex);
+    Load(file_);
 }
 
 void SetNextWriteFaultForTesting(WriteFault fault)

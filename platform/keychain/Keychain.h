@@ -10,14 +10,20 @@ namespace Platform::Keychain {
 
 // Every write replaces the whole file atomically, so a reader sees the old items or the new
 // ones, never a mix. A refused write is PlatformError(StoreRefused) and keeps the old items;
-// a file that is not a store is PlatformError(Runtime). Secrets never enter a message.
+// reading a file that cannot be read or is not a store is PlatformError(Runtime). Secrets
+// never enter a message. The file is one process's at a time (the device claims its directory).
 class Keychain {
 public:
     explicit Keychain(std::filesystem::path file);
 
     std::optional<std::string> Read(std::string_view service, std::string_view account) const;
     bool Contains(std::string_view service, std::string_view account) const;
+    // A damaged file is no refusal: it is kept aside, under its name with ".damaged" (and a
+    // number when that is taken), and the new store holds this item alone. A file that cannot
+    // be read fails as Read does, and stays as it is.
     void AddOrReplace(std::string_view service, std::string_view account, std::string_view secret);
+    // Fails as Read does when the file cannot be read or is damaged; no file is an empty store.
+    void Check() const;
 
     const std::filesystem::path& File() const { return file_; }
 

@@ -191,7 +191,9 @@ TEST_F(KeychainTest, MissingDirectoryRefusesTheWrite)
     EXPECT_FALSE(store.Contains(kService, kAccount));
 }
 
-TEST_F(KeychainTest, DamagedFileIsAClearErrorAndIsNotOverwritten)
+// A damaged file reads as a clear error; the next write keeps it aside, whole and owner-only,
+// under a name of its own (an earlier damaged copy is not overwritten), and starts a new store.
+TEST_F(KeychainTest, DamagedFileIsAClearErrorAndTheNextWriteKeepsItAside)
 {
     const std::string header = "pool-keychain 1\n";
     const std::string damaged[] = {
@@ -206,15 +208,41 @@ TEST_F(KeychainTest, DamagedFileIsAClearErrorAndIsNotOverwritten)
         header + "3abc3:def3:ghi\n",
     };
     Keychain store(file_);
+    int copy = 0;
     for (const std::string& bytes : damaged) {
         SCOPED_TRACE(bytes);
         WriteFileBytes(bytes);
         std::string message = FailureOf(ErrorKind::Runtime, [&] { store.Read(kService, kAccount); });
         EXPECT_NE(message.find("is damaged"), std::string::npos) << message;
+        EXPECT_NE(message.find("keychain.damaged"), std::string::npos) << message;
         FailureOf(ErrorKind::Runtime, [&] { store.Contains(kService, kAccount); });
-        FailureOf(ErrorKind::Runtime, [&] { store.AddOrReplace(kService, kAccount, kNewSecret); });
-        EXPECT_EQ(FileBytes(), bytes);
+        EXPECT_EQ(FailureOf(ErrorKind::Runtime, [&] { store.Check(); }), message);
+
+        store.AddOrReplace(kService, kAccount, kNewSecret);
+        EXPECT_EQ(store.Read(kService, kAccount), kNewSecret);
+        EXPECT_FALSE(store.Contains(kService, "other"));
+        EXPECT_NO_THROW(store.Check());
+        ++copy;
+        fs::path aside = dir_ / ("keychain.damaged" + (copy == 1 ? std::string() : "-" + std::to_string(copy)));
+        std::ifstream in(aside, std::ios::binary);
+        std::ostringstream kept;
+        kept << in.rdbuf();
+        EXPECT_EQ(kept.str(), bytes) << aside;
+        EXPECT_EQ(fs::status(aside).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     }
+    EXPECT_EQ(EntriesInDirectory(), 1u + copy);  // the store and each damaged copy, no temporary
+}
+
+// Unreadable is not damaged: nothing is known of what it holds, so a write fails and keeps it.
+TEST_F(KeychainTest, AFileThatCannotBeReadStaysAndRefusesTheWrite)
+{
+    fs::create_directory(file_);
+    Keychain store(file_);
+    EXPECT_EQ(FailureOf(ErrorKind::Runtime, [&] { store.Check(); }).find("is damaged"), std::string::npos);
+    FailureOf(ErrorKind::Runtime, [&] { store.AddOrReplace(kService, kAccount, kNewSecret); });
+    EXPECT_TRUE(fs::is_directory(file_));
+    EXPECT_EQ(EntriesInDirectory(), 1u);
+    EXPECT_NO_THROW(Keychain(dir_ / "absent").Check());  // no file: an empty store
 }
 
 TEST_F(KeychainTest, DefaultStoreIsSetOnce)
