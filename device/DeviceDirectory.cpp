@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <utility>
 
 namespace Device {
 
@@ -38,16 +41,30 @@ Platform::PlatformError Failure(const fs::path& file, const std::string& what, i
                                    "the device cannot " + what + " " + file.string() + " (" + std::strerror(error) + ")");
 }
 
+// Closes its descriptor on every path, failures included.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    int Close() { return ::close(std::exchange(fd_, -1)); }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
 void WriteAll(int fd, std::string_view bytes, const fs::path& file, const std::string& what)
 {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            throw Failure(file, what, error);
-        }
+        if (n < 0) throw Failure(file, what, errno);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
@@ -57,11 +74,19 @@ void ReplaceFile(const fs::path& file, std::string_view bytes)
 {
     fs::path temporary = file;
     temporary += ".new";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, OwnerOnlyFile);
-    if (fd < 0) throw Failure(temporary, "write", errno);
-    WriteAll(fd, bytes, temporary, "write");
-    if (::fsync(fd) != 0 || ::close(fd) != 0) throw Failure(temporary, "write", errno);
-    if (::rename(temporary.c_str(), file.c_str()) != 0) throw Failure(file, "replace", errno);
+    // A temporary file that a crash left is removed, not written through: whatever stands under
+    // its name (a link included) is unlinked, and the new one is made by this call alone.
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) throw Failure(temporary, "write", errno);
+    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerOnlyFile));
+    if (fd.Get() < 0) throw Failure(temporary, "write", errno);
+    try {
+        WriteAll(fd.Get(), bytes, temporary, "write");
+        if (::fsync(fd.Get()) != 0 || fd.Close() != 0) throw Failure(temporary, "write", errno);
+        if (::rename(temporary.c_str(), file.c_str()) != 0) throw Failure(file, "replace", errno);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
 }
 
 std::optional<std::string> ReadFile(const fs::path& file)
@@ -94,7 +119,36 @@ std::string OneLine(const std::string& url)
     return line;
 }
 
+// The claims this process holds, by directory: another claim here on a claimed directory shares
+// the lock, since a second lock of the same file would be refused even within one process.
+std::mutex& ClaimsMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::map<fs::path, std::weak_ptr<DeviceDirectory::Claim>>& Claims()
+{
+    static auto* claims = new std::map<fs::path, std::weak_ptr<DeviceDirectory::Claim>>;
+    return *claims;
+}
+
 }  // namespace
+
+// The locked claim file, open for as long as the claim lasts.
+// A child forked from this process copies it without holding the claim in its own right.
+class DeviceDirectory::Claim {
+public:
+    explicit Claim(int fd) : fd_(fd), owner_(::getpid()) {}
+    ~Claim() { ::close(fd_); }
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+    bool HeldHere() const { return owner_ == ::getpid(); }
+
+private:
+    int fd_;
+    pid_t owner_;
+};
 
 DeviceDirectory::DeviceDirectory(fs::path root) : root_(fs::absolute(std::move(root)).lexically_normal())
 {
@@ -106,6 +160,15 @@ DeviceDirectory::DeviceDirectory(fs::path root) : root_(fs::absolute(std::move(r
     if (!fs::is_directory(root_, error))
         throw Platform::PlatformError(Platform::ErrorKind::Runtime,
                                       "the device directory " + root_.string() + " is not a directory");
+    // It holds the keychain: an existing directory that others may enter is made owner-only.
+    struct stat info {};
+    if (::stat(root_.c_str(), &info) != 0) throw Failure(root_, "read", errno);
+    if ((info.st_mode & 077) != 0 && ::chmod(root_.c_str(), OwnerOnlyDirectory) != 0) {
+        const int reason = errno;
+        throw Platform::PlatformError(Platform::ErrorKind::Runtime, "the device directory " + root_.string() +
+                                                                        " cannot be made owner-only (" +
+                                                                        std::strerror(reason) + ")");
+    }
 }
 
 fs::path DeviceDirectory::DefaultRoot()
@@ -124,20 +187,51 @@ fs::path DeviceDirectory::DefaultsDirectory() const { return root_ / DefaultsNam
 
 bool DeviceDirectory::ClaimForThisProcess()
 {
-    // Kept open (and locked) until the process ends; the kernel lets go of it even after SIGKILL.
-    int fd = ::open((root_ / ClaimName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (fd >= 0) ::close(fd);
-        return false;
+    if (claim_ && claim_->HeldHere()) return true;
+    std::lock_guard lock(ClaimsMutex());
+    std::weak_ptr<Claim>& held = Claims()[root_];
+    claim_ = held.lock();
+    if (claim_ && claim_->HeldHere()) return true;
+    claim_.reset();
+
+    // Held until the last claim of this process on the directory ends; the kernel lets go of it
+    // even after SIGKILL.
+    const fs::path file = root_ / ClaimName;
+    Descriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, OwnerOnlyFile));
+    if (fd.Get() < 0) throw Failure(file, "claim the device directory with", errno);
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return false;
+        throw Failure(file, "claim the device directory with", errno);
     }
+    // Who holds it, for the message of a device that is refused.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd.Get(), 0) != 0 || ::pwrite(fd.Get(), pid.data(), pid.size(), 0) < 0)
+        throw Failure(file, "claim the device directory with", errno);
+
     // GNUstep's defaults lock is a directory under .lck; a live holder would hold the claim too.
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(DefaultsDirectory() / ".lck", error)) {
         std::error_code ignored;
         if (entry.path().extension() == ".lck") fs::remove_all(entry.path(), ignored);
     }
+    claim_ = std::make_shared<Claim>(fd.Release());
+    held = claim_;
     return true;
 }
+
+std::string DeviceDirectory::InUseMessage() const
+{
+    std::string message = "the device directory " + root_.string() + " is in use by another device";
+    std::string holder;
+    Descriptor fd(::open((root_ / ClaimName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    char text[32] = {};
+    if (fd.Get() >= 0 && ::read(fd.Get(), text, sizeof text - 1) > 0) {
+        for (const char* c = text; *c >= '0' && *c <= '9'; ++c) holder += *c;
+    }
+    if (!holder.empty()) message += " (process " + holder + ")";
+    return message + ": end that device first, or choose another directory";
+}
+
 fs::path DeviceDirectory::KeychainFile() const { return root_ / KeychainName; }
 
 std::optional<std::string> DeviceDirectory::Pasteboard() const { return ReadFile(root_ / PasteboardName); }
@@ -152,10 +246,10 @@ bool DeviceDirectory::OpenUrl(const std::string& url)
 {
     if (RefusesUrls()) return false;
     fs::path file = root_ / OpenedUrlsName;
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, OwnerOnlyFile);
-    if (fd < 0) throw Failure(file, "record an opened URL in", errno);
-    WriteAll(fd, OneLine(url) + "\n", file, "record an opened URL in");
-    if (::close(fd) != 0) throw Failure(file, "record an opened URL in", errno);
+    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, OwnerOnlyFile));
+    if (fd.Get() < 0) throw Failure(file, "record an opened URL in", errno);
+    WriteAll(fd.Get(), OneLine(url) + "\n", file, "record an opened URL in");
+    if (fd.Close() != 0) throw Failure(file, "record an opened URL in", errno);
     return true;
 }
 

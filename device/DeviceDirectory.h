@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +12,8 @@ namespace Device {
 
 class DeviceDirectory {
 public:
-    // Creates the directory (owner only) when it is missing; fails with PlatformError(Runtime)
-    // naming the directory when it cannot.
+    // Creates the directory (owner only) when it is missing and makes an existing one owner
+    // only; fails with PlatformError(Runtime) naming the directory when it cannot.
     explicit DeviceDirectory(std::filesystem::path root);
 
     // $XDG_DATA_HOME/pool-monitor/device, or ~/.local/share/pool-monitor/device.
@@ -32,19 +33,27 @@ public:
     bool RefusesUrls() const;
     void SetRefuseUrls(bool refuse);
 
-    // Claims the directory for this process for as long as it runs. When no other process
-    // holds it, locks left in the user-defaults store by a process that was killed are stale
-    // and are removed, so that Foundation does not wait for them to time out. Call before
-    // the user defaults are first used; false when another process holds the directory.
+    // Claims the directory for this process while this object, or another one on the same
+    // directory in this process, holds the claim: one device at a time writes its files. False,
+    // touching nothing, when another process holds it (InUseMessage() says which). On the
+    // process's first claim, locks left in the user-defaults store by a process that was killed
+    // are stale and are removed, so that Foundation does not wait for them to time out: claim
+    // before the user defaults are first used. Fails with PlatformError(Runtime) when the claim
+    // cannot be tried at all.
     bool ClaimForThisProcess();
+    // Names the directory and the process that holds it, for a device that was refused.
+    std::string InUseMessage() const;
 
     // A fresh installation in place: removes the device's own files and nothing else that
     // may live in the directory. The user defaults are open in Foundation by then, so the
     // caller empties them there (NSUserDefaults::ResetStandardForTesting).
     void Clear();
 
+    class Claim;
+
 private:
     std::filesystem::path root_;
+    std::shared_ptr<Claim> claim_;
 };
 
 }  // namespace Device

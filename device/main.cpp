@@ -112,10 +112,14 @@ int main(int argc, char** argv)
 
     try {
         // The directory first (owner only), then the user defaults inside it; placing them
-        // starts this program over once, with the same arguments.
+        // starts this program over once, with the same arguments. A directory that another
+        // device holds is left as it is: its keychain and settings are that device's.
         Device::DeviceDirectory directory(args.device ? *args.device : Device::DeviceDirectory::DefaultRoot());
+        if (!directory.ClaimForThisProcess()) {
+            std::cerr << "pool-device: " << directory.InUseMessage() << std::endl;
+            return 1;
+        }
         Foundation::PlaceUserDefaults(directory.DefaultsDirectory(), argv);
-        directory.ClaimForThisProcess();
         Foundation::AutoreleasePool pool;
 
         Device::Simulator::Options options;

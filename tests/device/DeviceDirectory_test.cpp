@@ -1,11 +1,16 @@
 // The device directory's files: pasteboard, opened URLs, the refusal switch, a fresh start.
 #include "device/DeviceDirectory.h"
 
+#include "tests/device/ClaimElsewhere.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 
@@ -14,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 class DeviceDirectoryTest : public ::testing::Test {
@@ -37,6 +43,16 @@ TEST_F(DeviceDirectoryTest, IsMadeForTheOwnerOnly)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(dir.KeychainFile(), dir.Root() / "keychain");
     EXPECT_EQ(dir.DefaultsDirectory(), dir.Root() / "defaults");
+
+    // An existing directory that others may enter is tightened, its files kept.
+    const fs::path open = scratch_ / "open";
+    fs::create_directory(open);
+    std::ofstream(open / "keychain") << "items";
+    ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    DeviceDirectory existing(open);
+    ASSERT_EQ(stat(open.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::exists(open / "keychain"));
 }
 
 TEST_F(DeviceDirectoryTest, AFileInTheWayIsAClearError)
@@ -104,24 +120,101 @@ TEST_F(DeviceDirectoryTest, ClearRemovesOnlyTheDevicesOwnFiles)
     EXPECT_TRUE(fs::exists(scratch_ / "notes.txt"));
 }
 
-// Puts an environment variable back as it was.
 TEST_F(DeviceDirectoryTest, AClaimRemovesDefaultsLocksOnlyWhenNoOtherProcessHoldsTheDirectory)
 {
-    DeviceDirectory dir(scratch_ / "device");
+    const fs::path root = scratch_ / "device";
     // What a killed device leaves: Foundation's lock on its defaults, which it would wait out.
-    fs::path stale = dir.DefaultsDirectory() / ".lck" / ".GNUstepDefaults.lck";
+    const fs::path stale = root / "defaults" / ".lck" / ".GNUstepDefaults.lck";
     fs::create_directories(stale);
-    ASSERT_TRUE(dir.ClaimForThisProcess());
-    EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(dir.DefaultsDirectory() / ".lck"));
+    {
+        DeviceDirectory dir(root);
+        ASSERT_TRUE(dir.ClaimForThisProcess());
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_TRUE(fs::exists(dir.DefaultsDirectory() / ".lck"));
 
-    // While the directory is claimed, a second claim (another device) breaks no lock.
-    fs::create_directories(stale);
-    DeviceDirectory second(scratch_ / "device");
-    EXPECT_FALSE(second.ClaimForThisProcess());
-    EXPECT_TRUE(fs::exists(stale));
+        // Another device in another process is refused and breaks no lock; the refusal names
+        // the directory and the process that holds it.
+        fs::create_directories(stale);
+        DeviceTest::ClaimElsewhere other(root);
+        EXPECT_FALSE(other.Claimed());
+        EXPECT_TRUE(fs::exists(stale));
+        const std::string message = DeviceDirectory(root).InUseMessage();
+        EXPECT_THAT(message, HasSubstr(root.string() + " is in use by another device (process " +
+                                       std::to_string(getpid()) + ")"));
+
+        // Within this process the claim is shared, and a shared claim breaks no lock either.
+        DeviceDirectory again(root);
+        EXPECT_TRUE(again.ClaimForThisProcess());
+        EXPECT_TRUE(fs::exists(stale));
+    }
+    // Once this process's last claim has ended, the directory is free for another device.
+    fs::remove_all(stale);
+    DeviceTest::ClaimElsewhere other(root);
+    EXPECT_TRUE(other.Claimed());
+    DeviceDirectory here(root);
+    EXPECT_FALSE(here.ClaimForThisProcess());
+    EXPECT_THAT(here.InUseMessage(), HasSubstr("(process " + std::to_string(other.Pid()) + ")"));
 }
 
+// What stands where the next file is written does not take the write elsewhere.
+TEST_F(DeviceDirectoryTest, AReplacedFileIsWrittenAnewWhateverStoodInItsPlace)
+{
+    const fs::path outside = scratch_ / "outside";
+    struct Case {
+        const char* name;
+        void (*plant)(const fs::path& temporary, const fs::path& outside);
+    };
+    const Case cases[] = {
+        {"a temporary file a crash left", [](const fs::path& t, const fs::path&) { std::ofstream(t) << "half"; }},
+        {"a link to a file elsewhere", [](const fs::path& t, const fs::path& o) { fs::create_symlink(o, t); }},
+        {"a dangling link", [](const fs::path& t, const fs::path&) { fs::create_symlink("/nonexistent/x", t); }},
+    };
+    DeviceDirectory dir(scratch_ / "device");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(outside, std::ios::trunc) << "not the device's";
+        const fs::path temporary = dir.Root() / "pasteboard.new";
+        c.plant(temporary, outside);
+        dir.SetPasteboard("fresh text");
+        EXPECT_EQ(dir.Pasteboard(), "fresh text");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+        std::ifstream in(outside);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "not the device's");
+        EXPECT_EQ(fs::status(dir.Root() / "pasteboard").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+std::size_t OpenDescriptors()
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// A real failure that holds even for root: the file-size limit makes the write fail.
+TEST_F(DeviceDirectoryTest, AFailedWriteKeepsTheOldTextAndLeavesNoFileOrDescriptorBehind)
+{
+    DeviceDirectory dir(scratch_ / "device");
+    dir.SetPasteboard("old");
+    const std::size_t before = OpenDescriptors();
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(dir.SetPasteboard(std::string(4096, 'p')), std::exception);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(dir.Pasteboard(), "old");
+    EXPECT_FALSE(fs::exists(dir.Root() / "pasteboard.new"));
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// Puts an environment variable back as it was.
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name_(name)
