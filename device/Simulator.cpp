@@ -40,6 +40,7 @@ constexpr const char* TemporaryPattern = "pool-device-XXXXXX";
 constexpr std::string_view ConsolePrefix = "console: ";
 constexpr std::string_view ErrorPrefix = "error: ";
 constexpr std::string_view EchoPrefix = "> ";
+constexpr std::string_view DeviceLinePrefix = "device: ";
 constexpr std::string_view NotRunning = "the application is not running (launch it first; after quit it stays ended)";
 
 // Only one device at a time: the UIKit hooks, routes and console sink are process-wide.
@@ -166,6 +167,9 @@ Simulator::Simulator(Options options) : options_(std::move(options))
         fs::path root = options_.directory;
         if (root.empty()) root = temporary_ = NewTemporaryDirectory();
         directory_ = std::make_unique<DeviceDirectory>(root);
+        // Another device's directory is not touched, a fresh start least of all.
+        if (!directory_->ClaimForThisProcess())
+            throw Platform::PlatformError(Platform::ErrorKind::Runtime, directory_->InUseMessage());
         if (options_.freshInstall) {
             directory_->Clear();
             Foundation::NSUserDefaults::ResetStandardForTesting();
@@ -228,14 +232,19 @@ Simulator::~Simulator()
     g_deviceActive = false;
 }
 
+// Everything the constructor set goes back, so that the next device in this process starts as
+// the first did.
 void Simulator::ResetHooks()
 {
     UIKit::Device::SetEventSource(nullptr);
     UIKit::Device::SetAfterEventHook(nullptr);
     UIKit::Device::SetSystemServices({});
+    UIKit::Device::SetMainBundlePath({});
     Platform::Keychain::SetDefaultFile({});
     Platform::Net::ClearRoutes();
     Platform::Net::SetTrustedCertificates({});
+    Platform::Net::SetLoopbackOnly(false);
+    Platform::DeviceLocale::SetCurrentIdentifier({});
 }
 
 fs::path Simulator::MainBundle()
@@ -257,10 +266,22 @@ void Simulator::Prepare(const ApplicationEntry& application)
     application.registerClasses();
 }
 
+// The application sees an unreadable keychain only as a key it cannot read or store; the
+// device says once, at launch, what is wrong with the file and how the user gets past it.
+void Simulator::ReportUnreadableKeychain()
+{
+    try {
+        Platform::Keychain::Default().Check();
+    } catch (const std::exception& e) {
+        Platform::Console::WriteLine(std::string(DeviceLinePrefix) + e.what());
+    }
+}
+
 void Simulator::Launch(const ApplicationEntry& application)
 {
     Prepare(application);
     UIKit::Device::SetEventSource(nullptr);
+    ReportUnreadableKeychain();
     running_ = true;
     try {
         application.main(options_.arguments);
@@ -293,6 +314,7 @@ void Simulator::Run(const ApplicationEntry& application, LineSource next, std::o
             return UIKit::Device::Event([this, command, &out] { Perform(command, out); });
         }
     });
+    ReportUnreadableKeychain();
     running_ = true;
     try {
         application.main(options_.arguments);

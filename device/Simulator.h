@@ -67,7 +67,9 @@ public:
     };
 
     // Sets up the device: directory, keychain, network, system services, console capture.
-    // One simulator at a time per process.
+    // One simulator at a time per process; a directory that another process's device holds
+    // is a PlatformError(Runtime) naming it, before anything in it is touched. Every setting
+    // made here is undone by the destructor.
     explicit Simulator(Options options);
     ~Simulator();
     Simulator(const Simulator&) = delete;
@@ -79,7 +81,8 @@ public:
 
     // Registers the application's classes, sets the UIKit device hooks and calls the entry
     // point with an event source that has no event, so UIApplicationMain returns once
-    // launching has finished; the caller then drives the application.
+    // launching has finished; the caller then drives the application. A keychain that cannot
+    // be read is first reported in one console line of the device's own ("device: ...").
     void Launch() { Launch(PoolMonitorEntry()); }
     void Launch(const ApplicationEntry& application);
 
@@ -133,6 +136,7 @@ private:
     // Carries out one parsed command inside the running event; a CommandError prints a line.
     void Perform(const Command& command, std::ostream& out);
     void ConsoleLine(std::string_view line);
+    void ReportUnreadableKeychain();
     void ResetHooks();
 
     Options options_;

@@ -85,7 +85,8 @@ void SetCurrentIdentifier(const std::string& identifier)
 {
     State& st = GetState();
     std::lock_guard lock(st.mutex);
-    st.identifier = identifier;
+    if (identifier.empty()) st.identifier.reset();
+    else st.identifier = identifier;
     st.symbols.reset();
 }
 

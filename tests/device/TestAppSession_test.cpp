@@ -5,6 +5,11 @@
 #include "device/Simulator.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/locale/DeviceLocale.h"
+#include "platform/net/HttpClient.h"
+#include "platform/uikit/Platform.h"
+#include "tests/device/ClaimElsewhere.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -258,6 +263,99 @@ TEST(TestAppDevice, AFreshInstallForgetsWhatTheLastOneLeft)
     EXPECT_FALSE(Foundation::NSUserDefaults::StandardUserDefaults()->ObjectForKey("devicePresses"));
     EXPECT_EQ(device.Pasteboard(), std::nullopt);
     EXPECT_THROW(Simulator{options}, Platform::PlatformError);  // one device at a time
+}
+
+// Whatever one device set for the process (locale, network, keychain, bundle) is gone for the next.
+TEST(TestAppDevice, TheNextDeviceInTheProcessFindsNothingTheLastOneSet)
+{
+    const std::string environmentLocale = Platform::DeviceLocale::CurrentIdentifier();
+    const std::string unroutedHost = "http://0.0.0.0:1/";  // refused here, reaching nothing beyond
+    const std::string loopbackOnly = "reaches only this machine";
+    auto failureOf = [](const std::string& url) {
+        try {
+            Platform::Net::HttpClient().GetText(url);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    };
+    {
+        Simulator::Options options;
+        options.bundle = TestBundle();
+        options.locale = "de_DE";
+        options.servicePort = 1;
+        Simulator device(options);
+        ASSERT_EQ(Platform::DeviceLocale::CurrentIdentifier(), "de_DE");
+        ASSERT_THAT(failureOf(unroutedHost), HasSubstr(loopbackOnly));
+        ASSERT_NO_THROW(Platform::Keychain::Default());
+    }
+    EXPECT_EQ(Platform::DeviceLocale::CurrentIdentifier(), environmentLocale);
+    EXPECT_THAT(failureOf(unroutedHost), Not(HasSubstr(loopbackOnly)));
+    EXPECT_THROW(Platform::Keychain::Default(), Platform::PlatformError);
+    EXPECT_EQ(UIKit::Device::MainBundlePath(), std::filesystem::path());
+}
+
+class TestAppDirectory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "test-app-dir-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        root_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    Simulator::Options OnTheDirectory(bool fresh) const
+    {
+        Simulator::Options options;
+        options.bundle = TestBundle();
+        options.directory = root_;
+        options.freshInstall = fresh;
+        return options;
+    }
+
+    std::filesystem::path root_;
+};
+
+TEST_F(TestAppDirectory, ADirectoryAnotherDeviceHoldsIsRefusedAndLeftAlone)
+{
+    std::ofstream(root_ / "keychain") << "the other device's";
+    std::ofstream(root_ / "pasteboard") << "theirs";
+    DeviceTest::ClaimElsewhere other(root_);
+    ASSERT_TRUE(other.Claimed());
+    try {
+        Simulator device(OnTheDirectory(true));
+        ADD_FAILURE() << "a second device started on a held directory";
+    } catch (const Platform::PlatformError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(root_.string() + " is in use by another device"));
+    }
+    EXPECT_TRUE(std::filesystem::exists(root_ / "keychain"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "pasteboard"));
+    // The refusal set nothing up: a device on another directory starts.
+    Simulator::Options elsewhere;
+    elsewhere.bundle = TestBundle();
+    EXPECT_NO_THROW(Simulator{elsewhere});
+}
+
+TEST_F(TestAppDirectory, ADamagedKeychainIsTheDevicesOwnLineOnceAtLaunch)
+{
+    const std::string damaged = "pool-keychain 1\n3:abc";
+    std::ofstream(root_ / "keychain", std::ios::binary) << damaged;
+    Simulator device(OnTheDirectory(false));
+    device.Launch(TestApplication());
+    std::vector<std::string> lines = device.ConsoleLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines[0], ::testing::StartsWith("device: the secure store " + (root_ / "keychain").string() +
+                                                " is damaged ("));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("damaged") != std::string::npos; }), 1);
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + 1, lines.end()), ElementsAre("launched", "active"));
+
+    // A good keychain says nothing.
+    device.Quit();
+    Platform::Keychain::Default().AddOrReplace("service", "account", "secret");
+    device.Launch(TestApplication());
+    lines = device.ConsoleLines();
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + 3, lines.end()), ElementsAre("launched", "active"));
 }
 
 }  // namespace

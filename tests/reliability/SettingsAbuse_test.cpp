@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 
 namespace Reliability {
@@ -260,6 +262,93 @@ TEST_F(KilledDevice, KillsInsideABurstOfChangesLeaveAReadableStore)
         EXPECT_GE(shown, Lowest) << label;
         EXPECT_LE(shown, Highest) << label;
     }
+}
+
+// Every file under the directory with its bytes.
+std::map<fs::path, std::string> Snapshot(const fs::path& root)
+{
+    std::map<fs::path, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path()] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+std::string FileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+using SharedDirectory = KilledDevice;
+
+// A second device on a directory that a running one holds refuses at once, a fresh start
+// included, and the first goes on with its key and settings.
+TEST_F(SharedDirectory, ASecondDeviceRefusesAndTheFirstKeepsItsKeyAndSettings)
+{
+    DeviceProcess first({"--device", DeviceDir().string(), "--with-sample-service", "--locale", "en_US", "--fresh"});
+    for (const std::string& command :
+         {std::string("tap infoButton"), std::string("slide interval 37"), std::string("toggle payout"),
+          "type apiKey " + std::string(SecretKey), std::string("tap doneButton"), std::string("echo ran-1")})
+        first.Send(command);
+    ASSERT_TRUE(first.WaitFor("ran-1\n")) << first.Output();
+    const auto before = Snapshot(DeviceDir());
+    ASSERT_TRUE(before.count(DeviceDir() / KeychainFileName));
+
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--fresh"}, std::vector<std::string>{}}) {
+        std::vector<std::string> arguments{"--device", DeviceDir().string(), "--with-sample-service"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        DeviceProcess second(arguments);
+        second.Send("tap infoButton");
+        second.Send("type apiKey demo");
+        second.Send("tap doneButton");
+        EXPECT_EQ(second.Finish(), 1) << second.Output();
+        EXPECT_THAT(second.Output(), HasSubstr("pool-device: the device directory " + DeviceDir().string() +
+                                               " is in use by another device (process "));
+        EXPECT_THAT(second.Output(), Not(HasSubstr("> tap")));  // nothing ran
+        EXPECT_EQ(Snapshot(DeviceDir()), before);
+    }
+
+    first.Send("tap refreshButton");
+    first.Send("show");
+    first.Send("tap infoButton");
+    first.Send("show");
+    first.Send("echo ran-2");
+    ASSERT_TRUE(first.WaitFor("ran-2\n")) << first.Output();
+    const std::string after = first.Output().substr(first.Output().find("ran-1\n"));
+    EXPECT_THAT(after, HasSubstr("| - Worker: north-rig\n"));
+    EXPECT_THAT(after, Not(HasSubstr("alert 1 of 1")));
+    EXPECT_THAT(LineOf(after, "apiKey"), HasSubstr("text \"" + std::string(SecretKey) + "\""));
+    EXPECT_THAT(LineOf(after, "intervalLabel"), ::testing::EndsWith("text \"37 min.\""));
+    EXPECT_THAT(LineOf(after, "payout"), ::testing::EndsWith(" on"));
+    EXPECT_EQ(first.Finish(), 0) << first.Output();
+}
+
+using DamagedKeychain = KilledDevice;
+
+// The device says once at launch what is wrong; Done keeps the damaged file and stores the key
+// the user types again, and the account loads with it.
+TEST_F(DamagedKeychain, TheLaunchLineThenDoneStoresANewKeyAndKeepsTheDamagedFile)
+{
+    const std::string damaged = "pool-keychain 1\n6:servic";
+    fs::create_directories(DeviceDir());
+    std::ofstream(DeviceDir() / KeychainFileName, std::ios::binary) << damaged;
+
+    const std::string run = Relaunch("tap infoButton\ntype apiKey " + std::string(SecretKey) +
+                                     "\ntap doneButton\ntap refreshButton\nshow\nquit\n");
+    const std::string line = "console: device: the secure store " + (DeviceDir() / KeychainFileName).string() + " is damaged (";
+    EXPECT_THAT(run, ::testing::StartsWith(line)) << run;
+    EXPECT_EQ(run.find("is damaged", line.size()), std::string::npos) << run;  // once
+    EXPECT_THAT(run, Not(HasSubstr(std::string(PoolMonitor::KeyStoreFailedLogLine))));
+    EXPECT_THAT(run, HasSubstr("| - Worker: north-rig\n"));
+    EXPECT_THAT(run, Not(HasSubstr("alert 1 of 1")));
+
+    EXPECT_EQ(FileBytes(DeviceDir() / (std::string(KeychainFileName) + ".damaged")), damaged);
+    EXPECT_THAT(FilesHolding(DeviceDir(), SecretKey), ElementsAre(DeviceDir() / KeychainFileName));
+    // The new store reads cleanly: no line about it on the next launch.
+    EXPECT_THAT(Relaunch("show\nquit\n"), Not(HasSubstr("damaged")));
 }
 
 // Through the application: Done stores the key; a write interrupted after the new file is
