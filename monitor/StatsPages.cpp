@@ -1,6 +1,8 @@
 // Building the statistics pages from the account record.
 #include "monitor/StatsPages.h"
 
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <utility>
 
@@ -26,24 +28,39 @@ constexpr std::size_t EntryFixedSize = WorkerRowPart1.size() + WorkerRowPart2.si
                                        RunningCell.size() + WorkerRowPart5.size();
 constexpr std::size_t EntryVariableGuess = 40;
 
+// The characters that HTML text writes as references, and their references.
+constexpr std::array<std::string_view, 256> ReferenceTable()
+{
+    std::array<std::string_view, 256> table{};
+    table['&'] = AmpersandReference;
+    table['<'] = LessThanReference;
+    table['>'] = GreaterThanReference;
+    table['"'] = QuoteReference;
+    table['\''] = ApostropheReference;
+    return table;
+}
+constexpr std::array<std::string_view, 256> References = ReferenceTable();
+
 void AppendHtmlText(std::string& out, std::string_view text)
 {
     std::size_t plainStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string_view reference;
-        switch (text[i]) {
-        case '&': reference = AmpersandReference; break;
-        case '<': reference = LessThanReference; break;
-        case '>': reference = GreaterThanReference; break;
-        case '"': reference = QuoteReference; break;
-        case '\'': reference = ApostropheReference; break;
-        default: continue;
-        }
+        const std::string_view reference = References[static_cast<unsigned char>(text[i])];
+        if (reference.empty()) continue;
         out.append(text.substr(plainStart, i - plainStart));
         out.append(reference);
         plainStart = i + 1;
     }
     out.append(text.substr(plainStart));
+}
+
+// Appends the pieces joined in one step: the buffer grows once and each piece is copied once.
+void AppendJoined(std::string& out, std::initializer_list<std::string_view> pieces)
+{
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    if (out.capacity() - out.size() < size) out.reserve(std::max(out.capacity() * 2, out.size() + size));
+    for (std::string_view piece : pieces) out.append(piece);
 }
 
 // Replaces out with the pieces joined, sized once.
@@ -129,7 +146,7 @@ std::string BuildWorkersPage(const AccountStats& stats, const Platform::NumberSy
         body.append(NoWorkersText);
     } else {
         // Scratch texts reused for every entry, so a long list allocates only while they grow.
-        std::string name, counterA, counterB, entry;
+        std::string name, counterA, counterB;
         for (const Worker& worker : workers) {
             name.clear();
             AppendHtmlText(name, worker.WorkerName);
@@ -137,9 +154,8 @@ std::string BuildWorkersPage(const AccountStats& stats, const Platform::NumberSy
             AppendNumberText(counterA, worker.CounterA, symbols);
             counterB.clear();
             AppendNumberText(counterB, worker.CounterB, symbols);
-            Join(entry, {WorkerRowPart1, name, WorkerRowPart2, counterA, WorkerRowPart3, counterB,
-                         WorkerRowPart4, worker.IsRunning ? RunningCell : IdleCell, WorkerRowPart5});
-            body.append(entry);
+            AppendJoined(body, {WorkerRowPart1, name, WorkerRowPart2, counterA, WorkerRowPart3, counterB,
+                                WorkerRowPart4, worker.IsRunning ? RunningCell : IdleCell, WorkerRowPart5});
         }
     }
     body.append(WorkersTableTail);

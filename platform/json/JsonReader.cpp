@@ -207,10 +207,24 @@ struct ValueAccess {
         std::memcpy(v.element_, &e, sizeof e);
         v.name_ = name;
         v.isRoot_ = isRoot;
+        v.missing_ = false;
         return v;
+    }
+    static Value Missing(std::string_view name, std::string_view ownerName, bool ownerIsRoot)
+    {
+        Value v;
+        v.name_ = name;
+        v.ownerName_ = ownerName;
+        v.ownerIsRoot_ = ownerIsRoot;
+        return v;
+    }
+    static PlatformError MissingMember(std::string_view name, std::string_view ownerName, bool ownerIsRoot)
+    {
+        return Unreadable("member " + Quoted(name) + " is missing from " + Place(ownerName, ownerIsRoot));
     }
     static dom::element Element(const Value& v)
     {
+        if (v.missing_) throw MissingMember(v.name_, v.ownerName_, v.ownerIsRoot_);
         dom::element e;
         std::memcpy(&e, v.element_, sizeof e);
         return e;
@@ -274,20 +288,45 @@ struct ValueAccess {
         insertBatch();
     }
 
-    static Object BuildObject(const Value& owner, dom::object members)
+    static dom::object SmallMembers(const Object& object)
+    {
+        dom::object members;
+        std::memcpy(&members, object.members_, sizeof members);
+        return members;
+    }
+
+    static std::shared_ptr<const Object::Index> NewIndex(std::string_view ownerName, bool ownerIsRoot,
+                                                         dom::object members, std::size_t count)
     {
         auto index = std::make_shared<Object::Index>();
-        index->ownerName = owner.name_;
-        index->ownerIsRoot = owner.isRoot_;
-        // An upper bound once duplicates collapse. simdjson saturates the count it keeps, and an
-        // undercounted hash table could fill up, so a saturated count is counted out.
-        std::size_t count = members.size();
-        if (count >= kSaturatedCount) count = static_cast<std::size_t>(std::distance(members.begin(), members.end()));
+        index->ownerName = ownerName;
+        index->ownerIsRoot = ownerIsRoot;
         index->names.reserve(count);
         index->values.reserve(count);
         if (count > kScanLimit) BuildHashed(*index, members, count);
         else BuildScanned(*index, members);
-        return Object(std::move(index));
+        return index;
+    }
+
+    // Small objects (the three-member worker objects that dominate a document) keep only the
+    // parser's handle: a look-up scans their few members, so no index is built for them.
+    static Object BuildObject(const Value& owner, dom::object members)
+    {
+        Object object;
+        object.ownerName_ = owner.name_;
+        object.ownerIsRoot_ = owner.isRoot_;
+        // An upper bound once duplicates collapse. simdjson saturates the count it keeps, and an
+        // undercounted hash table could fill up, so a saturated count is counted out.
+        std::size_t count = members.size();
+        if (count >= kSaturatedCount) count = static_cast<std::size_t>(std::distance(members.begin(), members.end()));
+        if (count <= kScanLimit) {
+            static_assert(std::is_trivially_copyable_v<dom::object> && sizeof(dom::object) <= sizeof object.members_);
+            std::memcpy(object.members_, &members, sizeof members);
+            object.small_ = true;
+        } else {
+            object.index_ = NewIndex(owner.name_, owner.isRoot_, members, count);
+        }
+        return object;
     }
 };
 
@@ -417,30 +456,88 @@ std::int64_t Value::ToInt64() const
 
 // ---- Object
 
-Object::Object(std::shared_ptr<const Index> index) : index_(std::move(index)) {}
+const Object::Index& Object::Indexed() const
+{
+    if (!index_) {
+        const dom::object members = ValueAccess::SmallMembers(*this);
+        index_ = ValueAccess::NewIndex(ownerName_, ownerIsRoot_, members, members.size());
+    }
+    return *index_;
+}
 
-std::size_t Object::Size() const { return index_->names.size(); }
+std::size_t Object::Size() const
+{
+    if (!small_ || index_) return Indexed().names.size();
+    // Each name counted at its first occurrence.
+    const dom::object members = ValueAccess::SmallMembers(*this);
+    std::size_t size = 0;
+    for (auto at = members.begin(); at != members.end(); ++at) {
+        const std::string_view key = at.key();
+        bool seen = false;
+        for (auto before = members.begin(); !(before == at) && !seen; ++before) seen = before.key() == key;
+        size += !seen;
+    }
+    return size;
+}
 
-const std::vector<std::string_view>& Object::Names() const { return index_->names; }
+const std::vector<std::string_view>& Object::Names() const { return Indexed().names; }
 
 Value Object::Member(std::string_view name) const
 {
+    if (small_) {
+        // The last occurrence's value wins, as in the index.
+        bool found = false;
+        std::string_view key;
+        dom::element value;
+        for (dom::key_value_pair member : ValueAccess::SmallMembers(*this)) {
+            if (member.key != name) continue;
+            found = true;
+            key = member.key;
+            value = member.value;
+        }
+        if (found) return ValueAccess::Make(value, key, false);
+        throw ValueAccess::MissingMember(name, ownerName_, ownerIsRoot_);
+    }
     const Index& index = *index_;
     if (!index.slots.empty()) {
         std::size_t i = index.next.load(std::memory_order_relaxed);
-        if (i >= index.names.size() || index.names[i] != name) {
+        // A walk over Names() hands back the very view it was given: no need to compare the text.
+        const auto expected = [&] {
+            const std::string_view at = index.names[i];
+            return (at.data() == name.data() && at.size() == name.size()) || at == name;
+        };
+        if (i >= index.names.size() || !expected()) {
             const std::uint64_t slot = index.SlotOf(name, HashOf(name));
-            if (slot == 0) throw Unreadable("member " + Quoted(name) + " is missing from " +
-                                            ValueAccess::Place(index.ownerName, index.ownerIsRoot));
+            if (slot == 0) throw ValueAccess::MissingMember(name, index.ownerName, index.ownerIsRoot);
             i = (slot & 0xffffffffu) - 1;
         }
         index.next.store(i + 1, std::memory_order_relaxed);
         return ValueAccess::Make(index.values[i], index.names[i], false);
-    } else {
-        for (std::size_t i = 0; i < index.names.size(); ++i)
-            if (index.names[i] == name) return ValueAccess::Make(index.values[i], index.names[i], false);
     }
-    throw Unreadable("member " + Quoted(name) + " is missing from " + ValueAccess::Place(index.ownerName, index.ownerIsRoot));
+    for (std::size_t i = 0; i < index.names.size(); ++i)
+        if (index.names[i] == name) return ValueAccess::Make(index.values[i], index.names[i], false);
+    throw ValueAccess::MissingMember(name, index.ownerName, index.ownerIsRoot);
+}
+
+void Object::Members(std::span<const std::string_view> names, std::span<Value> values) const
+{
+    if (names.size() != values.size())
+        throw PlatformError(ErrorKind::Runtime, "Object::Members: names and values differ in number");
+    if (!small_) {
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            try {
+                values[k] = Member(names[k]);
+            } catch (const PlatformError&) {
+                values[k] = ValueAccess::Missing(names[k], index_->ownerName, index_->ownerIsRoot);
+            }
+        }
+        return;
+    }
+    for (std::size_t k = 0; k < names.size(); ++k) values[k] = ValueAccess::Missing(names[k], ownerName_, ownerIsRoot_);
+    // The last occurrence of each name wins, as in Member.
+    for (dom::key_value_pair member : ValueAccess::SmallMembers(*this))
+        for (std::size_t k = 0; k < names.size(); ++k)
+            if (member.key == names[k]) values[k] = ValueAccess::Make(member.value, member.key, false);
 }
 
 }  // namespace Platform::Json

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@ class Object;
 // PlatformError(DocumentUnreadable) with a message that names the member involved.
 class Value {
 public:
+    // A placeholder to be assigned (for Object::Members); using it fails as a missing member.
+    Value() = default;
     bool IsObject() const;
     // Fails for anything else, JSON null included.
     Object AsObject() const;
@@ -29,17 +32,23 @@ public:
 
 private:
     friend struct ValueAccess;
-    Value() = default;
 
     // The reader's own element handle, kept as bytes so that its heavy header stays out of this one.
     alignas(void*) unsigned char element_[16] = {};
     // The member name the value was found under, for messages; empty with isRoot_ for the root.
     std::string_view name_;
     bool isRoot_ = false;
+    // A member that Object::Members did not find: every use fails as Member would have, naming
+    // the object it was looked for in.
+    bool missing_ = true;
+    bool ownerIsRoot_ = false;
+    std::string_view ownerName_;
 };
 
 // An object's members. A name that occurs more than once counts once: in the place of its
-// first occurrence, with the value of its last. Copies share one index.
+// first occurrence, with the value of its last. A large object gets one index, which its copies
+// share; a small one is read straight from the parse, and builds its name list only if asked
+// for it. Like the rest of the application, one Object is used on one thread at a time.
 class Object {
 public:
     std::size_t Size() const;
@@ -47,12 +56,24 @@ public:
     const std::vector<std::string_view>& Names() const;
     // Exact, case-sensitive lookup; fails naming the member when it is absent.
     Value Member(std::string_view name) const;
+    // Several look-ups in one pass over the members: values[i] is Member(names[i]), except that
+    // an absent name fails when its value is first used rather than here, so that failures come
+    // in the order in which the caller uses the values. The spans have the same size.
+    void Members(std::span<const std::string_view> names, std::span<Value> values) const;
 
 private:
     friend struct ValueAccess;
     struct Index;
-    explicit Object(std::shared_ptr<const Index> index);
-    std::shared_ptr<const Index> index_;
+    Object() = default;
+    const Index& Indexed() const;
+
+    // A small object's members, as the reader's own handle (see Value).
+    alignas(void*) unsigned char members_[16] = {};
+    std::string_view ownerName_;
+    bool ownerIsRoot_ = false;
+    bool small_ = false;
+    // Always set for a large object; for a small one, made by the first Names().
+    mutable std::shared_ptr<const Index> index_;
 };
 
 // Owns the text and its parse. Movable; Values and Objects taken from it stay valid across a move.

@@ -253,6 +253,60 @@ TEST(JsonObject, LargeObjectsKeepOrderAndDuplicateRule)
     UnreadableMessage([&] { root.Member("m40"); });
 }
 
+// Small objects are read straight from the parse, large ones through an index: the duplicate
+// rule, Size and Names must agree on both sides of the limit, however the object is first used.
+TEST(JsonObject, SmallObjectsKeepTheDuplicateRule)
+{
+    struct Case {
+        const char* json;
+        std::vector<std::string_view> names;
+        std::vector<std::int64_t> values;  // Member(names[i]) as a whole number
+    };
+    const Case cases[] = {
+        {R"({"a": 1, "b": 2, "a": 3})", {"a", "b"}, {3, 2}},
+        {R"({"a": 1, "a": 2, "a": 3})", {"a"}, {3}},
+        {R"({"b": 1, "a": 2, "c": 3, "a": 4, "b": 5})", {"b", "a", "c"}, {5, 4, 3}},
+        {R"({"": 7, "x": 8, "": 9})", {"", "x"}, {9, 8}},
+        {R"({})", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        for (bool namesFirst : {false, true}) {
+            Document doc = Document::Parse(std::string(R"({"o": )") + c.json + "}");
+            auto object = doc.Root().AsObject().Member("o").AsObject();
+            if (namesFirst) EXPECT_EQ(object.Names(), c.names);
+            EXPECT_EQ(object.Size(), c.names.size());
+            for (std::size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(object.Member(c.names[i]).ToInt64(), c.values[i]);
+            EXPECT_EQ(object.Names(), c.names);
+            EXPECT_EQ(UnreadableMessage([&] { object.Member("zz"); }), "member \"zz\" is missing from member \"o\"");
+        }
+    }
+}
+
+// Members finds several names in one pass; an absent one fails only when its value is used,
+// with Member's message, so a caller's failures keep the order of its reads.
+TEST(JsonObject, MembersDefersTheFailureOfAnAbsentName)
+{
+    const std::string many = [] {
+        std::string text = R"({"alive": "maybe", "stales": 4, "stales": 5)";
+        for (int i = 0; i < 12; ++i) text += ", \"pad" + std::to_string(i) + "\": 0";
+        return text + "}";
+    }();
+    for (const std::string& worker : {std::string(R"({"alive": "maybe", "stales": 4, "stales": 5})"), many}) {
+        SCOPED_TRACE(worker);
+        Document doc = Document::Parse(R"({"w": )" + worker + "}");
+        auto object = doc.Root().AsObject().Member("w").AsObject();
+        static constexpr std::string_view names[] = {"alive", "shares", "stales"};
+        Platform::Json::Value values[3];
+        object.Members(names, values);
+        EXPECT_EQ(UnreadableMessage([&] { values[0].ToBoolean(); }),
+                  "member \"alive\": the text \"maybe\" is neither true nor false");
+        EXPECT_EQ(UnreadableMessage([&] { values[1].ToInt64(); }), "member \"shares\" is missing from member \"w\"");
+        EXPECT_EQ(UnreadableMessage([&] { values[1].IsObject(); }), "member \"shares\" is missing from member \"w\"");
+        EXPECT_EQ(values[2].ToInt64(), 5);
+    }
+}
+
 TEST(JsonObject, GeneratedAccountReadsWhole)
 {
     const std::size_t count = 5000;
