@@ -29,9 +29,15 @@ static_assert(sizeof(dom::element) <= 16 && alignof(dom::element) <= alignof(voi
 namespace {
 
 // One parser is kept between documents: a fresh parser's buffers must be faulted in anew on
-// every parse, which for large documents costs more than the parse itself. Buffers for
-// documents above this size are given back, so an idle application holds no more than that.
-constexpr std::size_t kRetainedCapacity = 64u << 20;
+// every parse, which for large documents costs more than the parse itself. A parser whose
+// buffers total more than this is given back, so an idle application holds no more than that.
+constexpr std::size_t kRetainedBytes = 64u << 20;
+// What a parser allocates for each byte of document it can take: its structural index
+// (4 bytes), its tape (8) and its string buffer (5/3).
+constexpr std::size_t kParserBytesPerCapacityThird = 3 * 4 + 3 * 8 + 5;
+
+// The bytes that a parser of this capacity holds, as simdjson sizes its buffers.
+constexpr std::size_t ParserBytes(std::size_t capacity) { return capacity / 3 * kParserBytesPerCapacityThird + kParserBytesPerCapacityThird; }
 
 std::mutex g_spareMutex;
 std::unique_ptr<dom::parser> g_spare;
@@ -47,7 +53,7 @@ std::unique_ptr<dom::parser> TakeParser()
 
 void GiveBackParser(std::unique_ptr<dom::parser> parser)
 {
-    if (!parser || parser->capacity() > kRetainedCapacity) return;
+    if (!parser || ParserBytes(parser->capacity()) > kRetainedBytes) return;
     std::lock_guard lock(g_spareMutex);
     if (!g_spare) g_spare = std::move(parser);
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -210,6 +213,39 @@ TEST(JsonDocument, ValuesStayValidWhenTheDocumentMoves)
     Document moved = std::move(doc);
     EXPECT_EQ(workers.Member("gpu-box-3").AsObject().Member("shares").ToInt64(), 90412);
     EXPECT_EQ(moved.Root().AsObject().Member("hashrate").ToDouble(), 1487.25);
+}
+
+std::size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The reader keeps one parser between documents, but never one that holds more than 64 MiB:
+// once a large document is gone, the resident set comes back to within that of where it was.
+// (A bound on memory, not a timing; the sanitizers' allocators keep what is freed, so they skip it.)
+TEST(JsonDocument, ParserKeptAfterALargeDocumentStaysWithinItsBound)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
+#endif
+    constexpr std::size_t bound = 64u << 20;
+    { Document warm = Document::Parse(Device::GenerateAccount(100)); }  // the small parser it keeps anyway
+    malloc_trim(0);
+    const std::size_t before = ResidentBytes();
+    {
+        std::string text = Device::GenerateAccount(700'000);
+        ASSERT_GT(text.size(), std::size_t{40} << 20);
+        Document doc = Document::Parse(std::move(text));
+        ASSERT_EQ(doc.Root().AsObject().Member("workers").AsObject().Size(), 700'000u);
+    }
+    malloc_trim(0);
+    const std::size_t after = ResidentBytes();
+    EXPECT_LE(after, before + bound) << "before " << before << " after " << after;
+    // A small document afterwards still parses (with a fresh parser).
+    EXPECT_TRUE(Document::Parse(Device::GenerateAccount(10)).Root().IsObject());
 }
 
 TEST(JsonObject, NamesKeepDocumentOrder)
