@@ -184,10 +184,30 @@ PlatformError TransferFailure(CURLcode code, const std::string& host, std::chron
     }
 }
 
+// The body's declared length is reserved up to this; a larger one grows as it arrives, so a
+// header alone cannot make the client take much memory.
+constexpr curl_off_t kLargestReserve = curl_off_t{256} << 20;
+// Room behind the body, so that a reader that pads the text (the JSON reader does) need not copy it.
+constexpr std::size_t kReserveSlack = 64;
+
+struct BodySink {
+    CURL* curl;
+    std::string body;
+    bool reserved = false;
+};
+
 size_t AppendBody(char* data, size_t size, size_t count, void* userdata)
 {
     try {
-        static_cast<std::string*>(userdata)->append(data, size * count);
+        auto& sink = *static_cast<BodySink*>(userdata);
+        if (!sink.reserved) {
+            sink.reserved = true;
+            curl_off_t declared = -1;
+            if (curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+                declared > 0 && declared <= kLargestReserve)
+                sink.body.reserve(static_cast<std::size_t>(declared) + kReserveSlack);
+        }
+        sink.body.append(data, size * count);
         return size * count;
     } catch (const std::bad_alloc&) {
         return 0;  // aborts the transfer with CURLE_WRITE_ERROR
@@ -243,7 +263,7 @@ std::string HttpClient::GetText(const std::string& url)
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left <= 0ms) throw TransferFailure(CURLE_OPERATION_TIMEDOUT, host, timeout);
 
-        std::string body;
+        BodySink sink{curl, {}};
         curl_easy_reset(curl);
         curl_easy_setopt(curl, CURLOPT_CURLU, target.url.get());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -252,7 +272,7 @@ std::string HttpClient::GetText(const std::string& url)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(left, kConnectTimeout).count()));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
         if (g_loopbackOnly.load()) curl_easy_setopt(curl, CURLOPT_PROXY, "");
         // The peer's chain and its name, always; through a route the name checked is still the URL's host.
@@ -279,7 +299,7 @@ std::string HttpClient::GetText(const std::string& url)
         }
         if (status >= 400)
             throw Failed("the server at " + host + " answered with HTTP status " + std::to_string(status));
-        return body;
+        return std::move(sink.body);
     }
 }
 
