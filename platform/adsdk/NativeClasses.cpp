@@ -2,6 +2,7 @@
 #include "platform/adsdk/NativeClasses.h"
 
 #include "platform/adsdk/internal/AdSdkInternal.h"
+#include "platform/foundation/TextBridge.h"
 #include "platform/uikit/NativeClasses.h"
 
 #include <mutex>
@@ -40,17 +41,13 @@ Handle Autoreleased(Handle object)
 
 Handle NewString(std::string_view text)
 {
-    static const Selector sel = Sel("stringWithUTF8String:");
-    std::string bytes(text);
-    return Send<Handle>(GetClass("NSString"), sel, bytes.c_str());
+    static const Selector autoreleaseSel = Sel("autorelease");
+    return Send<Handle>(Foundation::NewNativeString(text), autoreleaseSel);
 }
 
 std::optional<std::string> TextOf(Handle string)
 {
-    static const Selector sel = Sel("UTF8String");
-    if (!string) return std::nullopt;
-    const char* bytes = Send<const char*>(string, sel);
-    return std::string(bytes ? bytes : "");
+    return Foundation::NativeStringText(string);
 }
 
 namespace {

@@ -15,6 +15,8 @@ std::string_view KindName(ErrorKind kind)
     case ErrorKind::StoreRefused: return "StoreRefused";
     case ErrorKind::Runtime: return "Runtime";
     case ErrorKind::NotProvided: return "NotProvided";
+    case ErrorKind::InvalidText: return "InvalidText";
+    case ErrorKind::NativeException: return "NativeException";
     }
     return "Unknown";
 }

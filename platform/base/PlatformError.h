@@ -17,6 +17,8 @@ enum class ErrorKind {
     StoreRefused,      // a store refused a write; what it held before is kept
     Runtime,           // the Objective-C runtime or a stand-in could not do what was asked
     NotProvided,       // a platform feature the stand-in does not provide
+    InvalidText,       // bytes that are not UTF-8, where the platform takes text
+    NativeException,   // the platform raised an exception; the message has its name and reason
 };
 
 // Short, stable name of a kind, for console lines.

@@ -1,6 +1,8 @@
 // NSString wrapper.
 #include "platform/foundation/NSString.h"
 
+#include "platform/foundation/TextBridge.h"
+
 namespace Foundation {
 
 using namespace ObjCRuntime;
@@ -13,9 +15,7 @@ const struct Registrar {
 
 NSString::NSString(std::string_view text) : NSObject(AllocOnlyFlag)
 {
-    static Selector sel = Sel("initWithUTF8String:");
-    std::string bytes(text);
-    SetHandle(Send<Handle>(GetHandle(), sel, bytes.c_str()));
+    SetHandle(InitNativeString(GetHandle(), text));
 }
 
 NSString::~NSString() = default;
@@ -24,10 +24,7 @@ std::shared_ptr<NSString> NSString::FromText(std::string_view text) { return New
 
 std::optional<std::string> NSString::TextFrom(Handle handle)
 {
-    if (!handle) return std::nullopt;
-    static Selector sel = Sel("UTF8String");
-    const char* bytes = Send<const char*>(handle, sel);
-    return std::string(bytes ? bytes : "");
+    return NativeStringText(handle);
 }
 
 bool NSString::IsString(Handle handle)

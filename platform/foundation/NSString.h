@@ -12,12 +12,12 @@ namespace Foundation {
 class NSString : public NSObject {
 public:
     using NSObject::NSObject;
-    // A new native string initialised with initWithUTF8String: from the text's UTF-8 bytes.
+    // A new native string of the text's UTF-8 bytes; bytes that are not UTF-8 raise InvalidText.
     explicit NSString(std::string_view text);
     ~NSString() override;
 
     static std::shared_ptr<NSString> FromText(std::string_view text);
-    // The text of a native string (its UTF8String bytes), or none for a null handle.
+    // The whole text of a native string, or none for a null handle.
     static std::optional<std::string> TextFrom(Handle handle);
     static bool IsString(Handle handle);
 

@@ -1,6 +1,7 @@
 // The wrapper base: allocation, adoption, the class handle, the superclass record, release.
 #include "platform/objc/NSObject.h"
 
+#include "platform/foundation/TextBridge.h"
 #include "platform/objc/ObjectBridge.h"
 
 namespace Foundation {
@@ -112,10 +113,7 @@ std::string NSObject::NativeClassName() const { return ClassName(ClassOf(handle_
 std::string NSObject::Description() const
 {
     static Selector descriptionSel = Sel("description");
-    static Selector utf8Sel = Sel("UTF8String");
-    Handle text = Send<Handle>(handle_, descriptionSel);
-    const char* bytes = Send<const char*>(text, utf8Sel);
-    return bytes ? bytes : "";
+    return NativeStringText(Send<Handle>(handle_, descriptionSel)).value_or("");
 }
 
 }  // namespace Foundation

@@ -161,6 +161,23 @@ TEST_F(AfterGoodRefresh, TwoOfThreeRunningSetsIdleBeforeRunning)
     main->setLblMinersIdle(idleLabel);
 }
 
+TEST_F(AfterGoodRefresh, AWorkerNameHoldingUPlus0000LeavesTheWorkersPageWhole)
+{
+    RefreshWith("nul-in-worker-name");
+    EXPECT_THAT(device_->Alerts(), IsEmpty());
+    EXPECT_EQ(TextOf("runningLabel"), CountText(3));
+    std::string page = device_->Html();
+    EXPECT_EQ(page, MainController()->WorkersPage()) << "the web view holds the page as it was built";
+    EXPECT_THAT(page, HasSubstr(std::string(PoolMonitor::WorkerRowPart1) + "rig" + std::string(1, '\0') + "evil"));
+    EXPECT_THAT(page, HasSubstr(std::string(PoolMonitor::WorkerRowPart1) + "third"));
+    std::size_t entries = 0;
+    for (std::size_t at = page.find(PoolMonitor::WorkerRowPart1); at != std::string::npos;
+         at = page.find(PoolMonitor::WorkerRowPart1, at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 3u);
+    EXPECT_TRUE(page.ends_with(std::string(PoolMonitor::WorkersTableTail) + "</body></html>")) << page;
+}
+
 TEST_F(AfterGoodRefresh, TheChooserShowsThePagesAlreadyBuiltWithoutDownloading)
 {
     auto main = MainController();

@@ -1,5 +1,6 @@
 // Helpers shared by the native classes: class checks and native strings.
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/TextBridge.h"
 #include "platform/uikit/internal/NativeState.h"
 #include "platform/uikit/internal/Text.h"
 
@@ -23,12 +24,7 @@ void RequireKind(Handle object, const char* className, const char* use)
 
 Retained NewString(std::string_view text)
 {
-    static Selector allocSel = Sel("alloc");
-    static Selector initSel = Sel("initWithBytes:length:encoding:");
-    constexpr unsigned long utf8Encoding = 4;  // NSUTF8StringEncoding
-    Handle string = Send<Handle>(GetClass("NSString"), allocSel);
-    return Retained::Adopt(Send<Handle>(string, initSel, static_cast<const void*>(text.data()),
-                                        static_cast<unsigned long>(text.size()), utf8Encoding));
+    return Retained::Adopt(Foundation::NewNativeString(text));
 }
 
 Handle AutoreleasedString(std::string_view text) { return NewString(text).Autorelease(); }
@@ -37,7 +33,7 @@ std::optional<std::string> TextOf(Handle string, const char* use)
 {
     if (!string) return std::nullopt;
     if (!Foundation::NSString::IsString(string)) RequireKind(string, "NSString", use);
-    return Foundation::NSString::TextFrom(string);
+    return Foundation::NativeStringText(string);
 }
 
 Retained CopyText(Handle string, const char* use)
