@@ -9,6 +9,7 @@
 #include "platform/base/Console.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/TextBridge.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/locale/DeviceLocale.h"
 #include "platform/net/HttpClient.h"
@@ -112,8 +113,19 @@ void SelectSegment(const std::string& id, int index)
     Inspection::SelectSegment(target.Handle(), index);
 }
 
+// Text a command hands to the platform: a native string holds UTF-8 only, so other bytes are
+// refused before anything changes.
+void RequireUtf8(std::string_view verb, const std::string& text, std::string_view keeps)
+{
+    std::size_t valid = Foundation::Utf8ValidPrefix(text);
+    if (valid == text.size()) return;
+    throw CommandError(std::string(verb) + ": the text is not UTF-8 (byte " + std::to_string(valid + 1) + " of " +
+                       std::to_string(text.size()) + " starts no UTF-8 sequence); " + std::string(keeps));
+}
+
 void TypeInto(const std::string& id, const std::string& text)
 {
+    RequireUtf8("type", text, "the field keeps its text");
     Inspection::TypeText(Target("type", id, "UITextField").Handle(), text);
 }
 
@@ -174,7 +186,10 @@ Simulator::Simulator(Options options) : options_(std::move(options))
             directory_->Clear();
             Foundation::NSUserDefaults::ResetStandardForTesting();
         }
-        if (options_.pasteboard) directory_->SetPasteboard(*options_.pasteboard);
+        if (options_.pasteboard) {
+            RequireUtf8("pasteboard", *options_.pasteboard, "the pasteboard is left as it was");
+            directory_->SetPasteboard(*options_.pasteboard);
+        }
         if (options_.refuseUrls) directory_->SetRefuseUrls(*options_.refuseUrls);
         Platform::Keychain::SetDefaultFile(directory_->KeychainFile());
         if (!options_.locale.empty()) Platform::DeviceLocale::SetCurrentIdentifier(options_.locale);
@@ -354,7 +369,11 @@ void Simulator::MemoryWarning() { DeviceEvent([] { Inspection::MemoryWarning(); 
 void Simulator::Background() { DeviceEvent([] { Inspection::EnterBackground(); }); }
 void Simulator::Foreground() { DeviceEvent([] { Inspection::BecomeActive(); }); }
 
-void Simulator::SetPasteboard(const std::optional<std::string>& text) { directory_->SetPasteboard(text); }
+void Simulator::SetPasteboard(const std::optional<std::string>& text)
+{
+    if (text) RequireUtf8("paste-board", *text, "the pasteboard keeps what it held");
+    directory_->SetPasteboard(text);
+}
 std::optional<std::string> Simulator::Pasteboard() const { return directory_->Pasteboard(); }
 void Simulator::SetRefuseUrls(bool refuse) { directory_->SetRefuseUrls(refuse); }
 std::vector<std::string> Simulator::OpenedUrls() const { return directory_->OpenedUrls(); }
@@ -406,7 +425,7 @@ void Simulator::Perform(const Command& command, std::ostream& out)
         case CommandKind::Tap: TapControl(command.target); break;
         case CommandKind::Select: SelectSegment(command.target, command.index); break;
         case CommandKind::Type: TypeInto(command.target, command.text.value_or("")); break;
-        case CommandKind::Pasteboard: directory_->SetPasteboard(command.text); break;
+        case CommandKind::Pasteboard: SetPasteboard(command.text); break;
         case CommandKind::Slide: SlideTo(command.target, command.value); break;
         case CommandKind::Toggle: ToggleSwitch(command.target); break;
         case CommandKind::Dismiss: DismissTop(); break;

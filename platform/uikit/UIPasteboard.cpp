@@ -2,6 +2,8 @@
 // pasteboards and other kinds of content are not provided.
 #include "platform/uikit/UIPasteboard.h"
 
+#include "platform/foundation/TextBridge.h"
+
 #include "platform/uikit/internal/ClassSpecs.h"
 #include "platform/uikit/internal/DeviceConfig.h"
 #include "platform/uikit/internal/NativeState.h"
@@ -26,11 +28,13 @@ Handle GeneralPasteboard(Handle, Selector)
     return pasteboard;
 }
 
-// A new autoreleased string each time, or nil when the pasteboard holds no text.
+// A new autoreleased string each time, or nil when the pasteboard holds no text (as on the
+// phone, bytes that are not UTF-8 are no text).
 Handle String(Handle, Selector)
 {
     std::optional<std::string> text = Services().readPasteboard();
-    return text ? AutoreleasedString(*text) : nullptr;
+    if (!text || Foundation::Utf8ValidPrefix(*text) != text->size()) return nullptr;
+    return AutoreleasedString(*text);
 }
 
 void SetString(Handle, Selector, Handle text) { Services().writePasteboard(TextOf(text, "-[UIPasteboard setString:]")); }

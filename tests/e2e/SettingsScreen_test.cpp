@@ -309,6 +309,30 @@ TEST_F(SettingsScreen, PasteTakesThePasteboardsTextOrEmptiesTheFieldAndStoresNot
     }
 }
 
+TEST_F(SettingsScreen, BytesThatAreNotUtf8NeverReplaceTheStoredKey)
+{
+    const std::string latin1 = "caf\xE9";
+    StoredSettings::StoreApiKey("demo");
+    Open();
+
+    // Typed or put on the pasteboard through the device: refused, nothing changes.
+    EXPECT_THAT(device_->Execute("type apiKey " + latin1),
+                HasSubstr("error: type: the text is not UTF-8 (byte 4 of 4 starts no UTF-8 sequence)"));
+    EXPECT_THROW(device_->Type("apiKey", latin1), Device::CommandError);
+    EXPECT_EQ(TextOf("apiKey"), "demo");
+    EXPECT_THAT(device_->Execute("paste-board " + latin1), HasSubstr("error: paste-board: the text is not UTF-8"));
+    EXPECT_EQ(device_->Pasteboard(), std::nullopt);
+    device_->Tap("doneButton");
+    EXPECT_EQ(StoredSettings::ReadApiKey(), "demo");
+
+    // A pasteboard that holds such bytes holds no text: paste empties the field, as it says.
+    device_->Directory().SetPasteboard(latin1);
+    Open();
+    device_->Tap("pasteButton");
+    EXPECT_EQ(TextOf("apiKey"), "");
+    EXPECT_EQ(StoredSettings::ReadApiKey(), "demo");
+}
+
 // A settings controller of the test's own, presented from the main screen.
 std::shared_ptr<PoolMonitor::FlipsideViewController> PresentOwnSettings()
 {
