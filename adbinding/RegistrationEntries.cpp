@@ -18,8 +18,17 @@ Handle Entries::Autoreleased(Handle object)
 
 namespace {
 
-MethodSpec InitMethod(Imp imp) { return {NativeNames::Init.data(), "@@:", false, imp}; }
-MethodSpec InitWithCoderMethod(Imp imp) { return {NativeNames::InitWithCoder.data(), "@@:@", false, imp}; }
+template <class T>
+MethodSpec InitMethod()
+{
+    return InstanceMethod<&ObjCRuntime::Entries::Init<T>>(NativeNames::Init.data());
+}
+
+template <class T>
+MethodSpec InitWithCoderMethod()
+{
+    return InstanceMethod<&Entries::InitWithCoder<T>>(NativeNames::InitWithCoder.data());
+}
 
 ClassSpec RequestEntry()
 {
@@ -27,20 +36,18 @@ ClassSpec RequestEntry()
     using Foundation::NSArray;
     return {NativeNames::RequestClass.data(), NativeNames::ObjectClass.data(), {BridgeVariable()},
             {ReleaseMethod(), RetainMethod(),
-             InitMethod(AsImp<&ObjCRuntime::Entries::Init<T>>()),
-             InitWithCoderMethod(AsImp<&Entries::InitWithCoder<T>>()),
-             {NativeNames::LibraryVersion.data(), "@@:", true, AsImp<&Entries::ClassObject<&T::LibraryVersion>>()},
-             {NativeNames::CreateDefault.data(), "@@:", true, AsImp<&Entries::ClassObject<&T::CreateDefault>>()},
-             {NativeNames::SetBirthDate.data(), "v@:iii", false, AsImp<&Entries::VoidIntIntInt<T, &T::SetBirthDate>>()},
-             {NativeNames::SetCoordinates.data(), "v@:fff", false,
-              AsImp<&Entries::VoidFloatFloatFloat<T, &T::SetCoordinates>>()},
-             {NativeNames::SetLocationText.data(), "v@:@", false, AsImp<&Entries::VoidText<T, &T::SetLocationText>>()},
-             {NativeNames::AppendKeyword.data(), "v@:@", false, AsImp<&Entries::VoidText<T, &T::AppendKeyword>>()},
-             {NativeNames::TestDeviceList.data(), "@@:", false, AsImp<&Entries::Object<T, &T::TestDeviceList>>()},
-             {NativeNames::SetTestDeviceList.data(), "v@:@", false,
-              AsImp<&Entries::VoidTyped<T, NSArray, &T::SetTestDeviceList>>()},
-             {NativeNames::GenderCode.data(), "i@:", false, AsImp<&Entries::Int<T, &T::GenderCode>>()},
-             {NativeNames::SetGenderCode.data(), "v@:i", false, AsImp<&Entries::VoidInt<T, &T::SetGenderCode>>()}}};
+             InitMethod<T>(),
+             InitWithCoderMethod<T>(),
+             ClassMethod<&Entries::ClassObject<&T::LibraryVersion>>(NativeNames::LibraryVersion.data()),
+             ClassMethod<&Entries::ClassObject<&T::CreateDefault>>(NativeNames::CreateDefault.data()),
+             InstanceMethod<&Entries::VoidIntIntInt<T, &T::SetBirthDate>>(NativeNames::SetBirthDate.data()),
+             InstanceMethod<&Entries::VoidFloatFloatFloat<T, &T::SetCoordinates>>(NativeNames::SetCoordinates.data()),
+             InstanceMethod<&Entries::VoidText<T, &T::SetLocationText>>(NativeNames::SetLocationText.data()),
+             InstanceMethod<&Entries::VoidText<T, &T::AppendKeyword>>(NativeNames::AppendKeyword.data()),
+             InstanceMethod<&Entries::Object<T, &T::TestDeviceList>>(NativeNames::TestDeviceList.data()),
+             InstanceMethod<&Entries::VoidTyped<T, NSArray, &T::SetTestDeviceList>>(NativeNames::SetTestDeviceList.data()),
+             InstanceMethod<&Entries::Int<T, &T::GenderCode>>(NativeNames::GenderCode.data()),
+             InstanceMethod<&Entries::VoidInt<T, &T::SetGenderCode>>(NativeNames::SetGenderCode.data())}};
 }
 
 ClassSpec RequestErrorEntry()
@@ -48,8 +55,8 @@ ClassSpec RequestErrorEntry()
     using T = AdRequestError;
     return {NativeNames::RequestErrorClass.data(), NativeNames::ErrorClass.data(), {BridgeVariable()},
             {ReleaseMethod(), RetainMethod(),
-             InitMethod(AsImp<&ObjCRuntime::Entries::Init<T>>()),
-             InitWithCoderMethod(AsImp<&Entries::InitWithCoder<T>>())}};
+             InitMethod<T>(),
+             InitWithCoderMethod<T>()}};
 }
 
 ClassSpec BannerEntry()
@@ -58,15 +65,13 @@ ClassSpec BannerEntry()
     using UIKit::UIViewController;
     return {NativeNames::BannerClass.data(), NativeNames::ViewClass.data(), {BridgeVariable()},
             {ReleaseMethod(), RetainMethod(),
-             InitMethod(AsImp<&ObjCRuntime::Entries::Init<T>>()),
-             InitWithCoderMethod(AsImp<&Entries::InitWithCoder<T>>()),
-             {NativeNames::LoadAd.data(), "v@:@", false, AsImp<&Entries::VoidTyped<T, AdRequest, &T::LoadAd>>()},
-             {NativeNames::UnitIdentifier.data(), "@@:", false, AsImp<&Entries::Text<T, &T::UnitIdentifier>>()},
-             {NativeNames::SetUnitIdentifier.data(), "v@:@", false,
-              AsImp<&Entries::VoidText<T, &T::SetUnitIdentifier>>()},
-             {NativeNames::HostController.data(), "@@:", false, AsImp<&Entries::Object<T, &T::HostController>>()},
-             {NativeNames::SetHostController.data(), "v@:@", false,
-              AsImp<&Entries::VoidTyped<T, UIViewController, &T::SetHostController>>()}}};
+             InitMethod<T>(),
+             InitWithCoderMethod<T>(),
+             InstanceMethod<&Entries::VoidTyped<T, AdRequest, &T::LoadAd>>(NativeNames::LoadAd.data()),
+             InstanceMethod<&Entries::Text<T, &T::UnitIdentifier>>(NativeNames::UnitIdentifier.data()),
+             InstanceMethod<&Entries::VoidText<T, &T::SetUnitIdentifier>>(NativeNames::SetUnitIdentifier.data()),
+             InstanceMethod<&Entries::Object<T, &T::HostController>>(NativeNames::HostController.data()),
+             InstanceMethod<&Entries::VoidTyped<T, UIViewController, &T::SetHostController>>(NativeNames::SetHostController.data())}};
 }
 
 }  // namespace

@@ -28,10 +28,9 @@ ClassSpec AppDelegateEntry()
     return {"AppDelegate", "NSObject",
             {BridgeVariable(), ObjectVariable("window")},
             {ReleaseMethod(), RetainMethod(),
-             {"init", "@@:", false, AsImp<&Entries::Init<T>>()},
-             {"application:didFinishLaunchingWithOptions:", "B@:@@", false,
-              AsImp<&BoolObjectObject<T, &T::ApplicationDidFinishLaunching>>()},
-             {"applicationDidBecomeActive:", "v@:@", false, AsImp<&VoidObject<T, &T::ApplicationDidBecomeActive>>()}}};
+             InstanceMethod<&Entries::Init<T>>("init"),
+             InstanceMethod<&BoolObjectObject<T, &T::ApplicationDidFinishLaunching>>("application:didFinishLaunchingWithOptions:"),
+             InstanceMethod<&VoidObject<T, &T::ApplicationDidBecomeActive>>("applicationDidBecomeActive:")}};
 }
 
 ClassSpec MainViewControllerEntry()
@@ -41,13 +40,13 @@ ClassSpec MainViewControllerEntry()
             {BridgeVariable(), ObjectVariable("view"), ObjectVariable("lblTotalRate"), ObjectVariable("lblMinersRunning"),
              ObjectVariable("lblMinersIdle"), ObjectVariable("wvwStats"), ObjectVariable("segStatsChooser")},
             {ReleaseMethod(), RetainMethod(),
-             {"viewDidLoad", "v@:", false, AsImp<&Void<T, &T::ViewDidLoad>>()},
-             {"showInfo", "v@:@", false, AsImp<&VoidObject<T, &T::ShowInfo>>()},
-             {"didReceiveMemoryWarning", "v@:", false, AsImp<&Void<T, &T::DidReceiveMemoryWarning>>()},
-             {"viewDidUnload", "v@:", false, AsImp<&Void<T, &T::ViewDidUnload>>()},
-             {"changeStatsBox:", "v@:@", false, AsImp<&VoidObject<T, &T::ChangeStatsBox>>()},
-             {"visitPoolSite:", "v@:@", false, AsImp<&VoidObject<T, &T::VisitPoolSite>>()},
-             {"refreshNow:", "v@:@", false, AsImp<&VoidObject<T, &T::RefreshNow>>()}}};
+             InstanceMethod<&Void<T, &T::ViewDidLoad>>("viewDidLoad"),
+             InstanceMethod<&Void<T, &T::ShowInfo>>("showInfo"),
+             InstanceMethod<&Void<T, &T::DidReceiveMemoryWarning>>("didReceiveMemoryWarning"),
+             InstanceMethod<&Void<T, &T::ViewDidUnload>>("viewDidUnload"),
+             InstanceMethod<&VoidObject<T, &T::ChangeStatsBox>>("changeStatsBox:"),
+             InstanceMethod<&VoidObject<T, &T::VisitPoolSite>>("visitPoolSite:"),
+             InstanceMethod<&VoidObject<T, &T::RefreshNow>>("refreshNow:")}};
 }
 
 template <class T>
@@ -56,7 +55,7 @@ ClassSpec ViewEntry(const char* name)
     return {name, "UIView",
             {BridgeVariable()},
             {ReleaseMethod(), RetainMethod(),
-             {"drawRect:", "v@:{RectangleF=ffff}", false, AsImp<&VoidRectangle<T, &T::DrawRect>>()}}};
+             InstanceMethod<&VoidRectangle<T, &T::DrawRect>>("drawRect:")}};
 }
 
 ClassSpec FlipsideViewControllerEntry()
@@ -67,14 +66,14 @@ ClassSpec FlipsideViewControllerEntry()
              ObjectVariable("tglPayoutNotifications"), ObjectVariable("tglDowntimeNotifications"),
              ObjectVariable("sldInterval")},
             {ReleaseMethod(), RetainMethod(),
-             {"viewDidLoad", "v@:", false, AsImp<&Void<T, &T::ViewDidLoad>>()},
-             {"didReceiveMemoryWarning", "v@:", false, AsImp<&Void<T, &T::DidReceiveMemoryWarning>>()},
-             {"viewDidUnload", "v@:", false, AsImp<&Void<T, &T::ViewDidUnload>>()},
-             {"onSlide:", "v@:@", false, AsImp<&VoidObject<T, &T::OnSlide>>()},
-             {"pasteKey:", "v@:@", false, AsImp<&VoidObject<T, &T::PasteKey>>()},
-             {"toggleButton:", "v@:@", false, AsImp<&VoidObject<T, &T::ToggleButton>>()},
-             {"done", "v@:@", false, AsImp<&VoidObject<T, &T::Done>>()},
-             {"viewWillAppear:", "v@:B", false, AsImp<&VoidBool<T, &T::ViewWillAppear>>()}}};
+             InstanceMethod<&Void<T, &T::ViewDidLoad>>("viewDidLoad"),
+             InstanceMethod<&Void<T, &T::DidReceiveMemoryWarning>>("didReceiveMemoryWarning"),
+             InstanceMethod<&Void<T, &T::ViewDidUnload>>("viewDidUnload"),
+             InstanceMethod<&VoidObject<T, &T::OnSlide>>("onSlide:"),
+             InstanceMethod<&VoidObject<T, &T::PasteKey>>("pasteKey:"),
+             InstanceMethod<&VoidObject<T, &T::ToggleButton>>("toggleButton:"),
+             InstanceMethod<&Void<T, &T::Done>>("done"),
+             InstanceMethod<&VoidBool<T, &T::ViewWillAppear>>("viewWillAppear:")}};
 }
 
 }  // namespace

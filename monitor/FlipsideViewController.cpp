@@ -126,7 +126,7 @@ void FlipsideViewController::ToggleButton(const NSObjectRef&)
     StoredSettings::StoreSwitch(NotificationSwitch::Downtime, Required(tglDowntimeNotifications(), "tglDowntimeNotifications")->On());
 }
 
-void FlipsideViewController::Done(const NSObjectRef&)
+void FlipsideViewController::Done()
 {
     // A field with no text at all holds no key the user typed: it is stored as the empty key.
     std::string key = Required(txtApiKey(), "txtApiKey")->Text().value_or("");

@@ -52,11 +52,11 @@ public:
     void ViewDidUnload() override;
     void ViewDidLoad() override;
 
-    // Actions; the sender is not read.
+    // Actions; the sender is not read, and done (no colon) carries none.
     void OnSlide(const Foundation::NSObjectRef& sender);
     void PasteKey(const Foundation::NSObjectRef& sender);
     void ToggleButton(const Foundation::NSObjectRef& sender);
-    void Done(const Foundation::NSObjectRef& sender);
+    void Done();
 
     // Outlet accessors.
     std::shared_ptr<FlipsideView> view();

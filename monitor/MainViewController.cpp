@@ -42,7 +42,7 @@ void MainViewController::DidReceiveMemoryWarning() { UIViewController::DidReceiv
 // The fields, the outlets and the banner stay as they are while the view is unloaded.
 void MainViewController::ViewDidUnload() {}
 
-void MainViewController::ShowInfo(const NSObjectRef&)
+void MainViewController::ShowInfo()
 {
     auto settings = New<FlipsideViewController>(FlipsideNibName, nullptr);
     std::weak_ptr<MainViewController> self = std::static_pointer_cast<MainViewController>(shared_from_this());

@@ -39,8 +39,8 @@ public:
     void ViewDidUnload() override;
     void ViewDidLoad() override;
 
-    // Actions; the sender is not read.
-    void ShowInfo(const Foundation::NSObjectRef& sender);
+    // Actions; the sender is not read, and showInfo (no colon) carries none.
+    void ShowInfo();
     void RefreshNow(const Foundation::NSObjectRef& sender);
     void ChangeStatsBox(const Foundation::NSObjectRef& sender);
     void VisitPoolSite(const Foundation::NSObjectRef& sender);

@@ -116,12 +116,12 @@ ClassSpec BannerClassEntry()
 {
     return {Names::BannerClass, "UIView",
             {{StateVariable, "^v", PointerSize, PointerAlignmentLog2}},
-            {{"dealloc", "v@:", false, ImpOf<&Dealloc>()},
-             {Names::LoadAd, "v@:@", false, ImpOf<&LoadAd>()},
-             {Names::UnitIdentifier, "@@:", false, ImpOf<&UnitIdentifier>()},
-             {Names::SetUnitIdentifier, "v@:@", false, ImpOf<&SetUnitIdentifier>()},
-             {Names::HostController, "@@:", false, ImpOf<&HostController>()},
-             {Names::SetHostController, "v@:@", false, ImpOf<&SetHostController>()}}};
+            {InstanceMethod<&Dealloc>("dealloc"),
+             InstanceMethod<&LoadAd>(Names::LoadAd),
+             InstanceMethod<&UnitIdentifier>(Names::UnitIdentifier),
+             InstanceMethod<&SetUnitIdentifier>(Names::SetUnitIdentifier),
+             InstanceMethod<&HostController>(Names::HostController),
+             InstanceMethod<&SetHostController>(Names::SetHostController)}};
 }
 
 namespace Inspection {

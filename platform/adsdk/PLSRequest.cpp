@@ -128,18 +128,18 @@ ClassSpec RequestClassEntry()
 {
     return {Names::RequestClass, "NSObject",
             {{StateVariable, "^v", PointerSize, PointerAlignmentLog2}},
-            {{"dealloc", "v@:", false, ImpOf<&Dealloc>()},
-             {"initWithCoder:", "@@:@", false, ImpOf<&InitWithCoder>()},
-             {Names::DefaultRequest, "@@:", true, ImpOf<&DefaultRequest>()},
-             {Names::Version, "@@:", true, ImpOf<&Version>()},
-             {Names::SetBirthDate, "v@:iii", false, ImpOf<&SetBirthDate>()},
-             {Names::SetCoordinates, "v@:fff", false, ImpOf<&SetCoordinates>()},
-             {Names::SetLocationText, "v@:@", false, ImpOf<&SetLocationText>()},
-             {Names::AddKeyword, "v@:@", false, ImpOf<&AddKeyword>()},
-             {Names::TestDevices, "@@:", false, ImpOf<&TestDevices>()},
-             {Names::SetTestDevices, "v@:@", false, ImpOf<&SetTestDevices>()},
-             {Names::GenderCode, "i@:", false, ImpOf<&GenderCode>()},
-             {Names::SetGenderCode, "v@:i", false, ImpOf<&SetGenderCode>()}}};
+            {InstanceMethod<&Dealloc>("dealloc"),
+             InstanceMethod<&InitWithCoder>("initWithCoder:"),
+             ClassMethod<&DefaultRequest>(Names::DefaultRequest),
+             ClassMethod<&Version>(Names::Version),
+             InstanceMethod<&SetBirthDate>(Names::SetBirthDate),
+             InstanceMethod<&SetCoordinates>(Names::SetCoordinates),
+             InstanceMethod<&SetLocationText>(Names::SetLocationText),
+             InstanceMethod<&AddKeyword>(Names::AddKeyword),
+             InstanceMethod<&TestDevices>(Names::TestDevices),
+             InstanceMethod<&SetTestDevices>(Names::SetTestDevices),
+             InstanceMethod<&GenderCode>(Names::GenderCode),
+             InstanceMethod<&SetGenderCode>(Names::SetGenderCode)}};
 }
 
 namespace Inspection {

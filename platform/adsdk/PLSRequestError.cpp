@@ -31,8 +31,8 @@ Handle InitWithCoder(Handle self, Selector selector, Handle) { return Init(self,
 ClassSpec RequestErrorClassEntry()
 {
     return {Names::RequestErrorClass, "NSError", {},
-            {{"init", "@@:", false, ImpOf<&Init>()},
-             {"initWithCoder:", "@@:@", false, ImpOf<&InitWithCoder>()}}};
+            {InstanceMethod<&Init>("init"),
+             InstanceMethod<&InitWithCoder>("initWithCoder:")}};
 }
 
 Handle NewRequestError(long code)

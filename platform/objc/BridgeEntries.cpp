@@ -29,9 +29,9 @@ void ReleaseImp(Handle self, Selector selector)
 
 }  // namespace
 
-MethodSpec RetainMethod() { return {"retain", "@@:", false, reinterpret_cast<Imp>(&RetainImp)}; }
+MethodSpec RetainMethod() { return InstanceMethod<&RetainImp>("retain"); }
 
-MethodSpec ReleaseMethod() { return {"release", "v@:", false, reinterpret_cast<Imp>(&ReleaseImp)}; }
+MethodSpec ReleaseMethod() { return InstanceMethod<&ReleaseImp>("release"); }
 
 ClassHandle NearestNativeAncestor(ClassHandle cls)
 {

@@ -49,18 +49,18 @@ void VoidObject(Handle self, Selector, Handle argument)
 
 // B@:@@
 template <class T, auto Operation>
-Bool BoolObjectObject(Handle self, Selector, Handle first, Handle second)
+bool BoolObjectObject(Handle self, Selector, Handle first, Handle second)
 {
     NSObjectRef a = ObjectBridge::Lookup(first);
     NSObjectRef b = ObjectBridge::Lookup(second);
-    return (*Receiver<T>(self).*Operation)(a, b) ? 1 : 0;
+    return (*Receiver<T>(self).*Operation)(a, b);
 }
 
 // v@:B
 template <class T, auto Operation>
-void VoidBool(Handle self, Selector, Bool argument)
+void VoidBool(Handle self, Selector, bool argument)
 {
-    (*Receiver<T>(self).*Operation)(argument != 0);
+    (*Receiver<T>(self).*Operation)(argument);
 }
 
 // v@:{RectangleF=ffff}
@@ -81,11 +81,5 @@ Handle Init(Handle self, Selector selector)
 }
 
 }  // namespace Entries
-
-template <auto Entry>
-Imp AsImp()
-{
-    return reinterpret_cast<Imp>(Entry);
-}
 
 }  // namespace ObjCRuntime

@@ -1,14 +1,43 @@
 // Registration of classes from a table.
 #include "platform/objc/Registration.h"
 
+#include "platform/base/PlatformError.h"
+
+#include <algorithm>
+#include <string>
+
 namespace ObjCRuntime {
+namespace {
+
+// A selector names how many arguments its message carries; a function taking another number
+// would read what the caller never passed, or drop what it did.
+void CheckArguments(const ClassSpec& entry)
+{
+    for (const MethodSpec& method : entry.methods) {
+        std::size_t colons = SelectorArgumentCount(method.selector);
+        if (colons == method.argumentCount) continue;
+        throw Platform::PlatformError(Platform::ErrorKind::Runtime,
+                                      std::string(method.isClassMethod ? "+[" : "-[") + entry.name + " " +
+                                          method.selector + "]: the selector takes " + std::to_string(colons) +
+                                          " arguments, its function " + std::to_string(method.argumentCount) +
+                                          " (" + method.encoding + ")");
+    }
+}
+
+}  // namespace
 
 IvarSpec BridgeVariable() { return {BridgeVariableName, "l", sizeof(std::intptr_t), PointerAlignmentLog2}; }
 
 IvarSpec ObjectVariable(const char* name) { return {name, "@", PointerSize, PointerAlignmentLog2}; }
 
+std::size_t SelectorArgumentCount(std::string_view selector)
+{
+    return static_cast<std::size_t>(std::count(selector.begin(), selector.end(), ':'));
+}
+
 void RegisterClasses(const std::vector<ClassSpec>& table)
 {
+    for (const ClassSpec& entry : table) CheckArguments(entry);
     for (const ClassSpec& entry : table) {
         if (GetClass(entry.name)) continue;
         ClassHandle superclass = GetClass(entry.superclass);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/objc/Runtime.h"
+#include "platform/objc/TypeEncoding.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,12 +19,41 @@ struct IvarSpec {
     std::uint8_t alignmentLog2;
 };
 
-struct MethodSpec {
+// A method and the function that serves it. Made only by InstanceMethod and ClassMethod, which take
+// the type encoding and the argument count from the function's own signature.
+class MethodSpec {
+public:
     const char* selector;
     const char* encoding;
+    std::size_t argumentCount;  // after the receiver and the selector
     bool isClassMethod;
     Imp imp;
+
+private:
+    MethodSpec(const char* s, std::string_view e, std::size_t n, bool c, Imp i)
+        : selector(s), encoding(e.data()), argumentCount(n), isClassMethod(c), imp(i)
+    {
+    }
+    template <auto Function>
+    friend MethodSpec InstanceMethod(const char* selector);
+    template <auto Function>
+    friend MethodSpec ClassMethod(const char* selector);
 };
+
+template <auto Function>
+MethodSpec InstanceMethod(const char* selector)
+{
+    using S = Encoding::Signature<decltype(Function)>;
+    return {selector, S::value, S::argumentCount, false, reinterpret_cast<Imp>(Function)};
+}
+
+// Served on the metaclass; the function's receiver is the class.
+template <auto Function>
+MethodSpec ClassMethod(const char* selector)
+{
+    using S = Encoding::Signature<decltype(Function)>;
+    return {selector, S::value, S::argumentCount, true, reinterpret_cast<Imp>(Function)};
+}
 
 struct ClassSpec {
     const char* name;
@@ -38,8 +68,13 @@ IvarSpec BridgeVariable();
 IvarSpec ObjectVariable(const char* name);
 
 // Registers each entry in order. An entry whose class name the runtime knows already is
-// skipped whole, without a message; the results of the additions are not checked.
+// skipped whole, without a message; the results of the additions are not checked. A method
+// whose selector's colons do not match its function's arguments stops the whole table before
+// anything is registered (a PlatformError naming it like -[Class selector]).
 void RegisterClasses(const std::vector<ClassSpec>& table);
+
+// The number of arguments a selector takes: its colons.
+std::size_t SelectorArgumentCount(std::string_view selector);
 
 // True for a class that carries the bridge variable (its retain and release are the bridge's).
 bool IsBridgeClass(ClassHandle cls);

@@ -10,10 +10,11 @@ namespace ObjCRuntime {
 
 static_assert(sizeof(SuperRecord) == sizeof(objc_super), "SuperRecord must match objc_super");
 static_assert(std::is_same_v<Bool, BOOL>, "Bool must be the runtime's BOOL");
+static_assert(std::is_same_v<Selector, SEL>, "Selector must be the runtime's SEL");
 
-Selector Sel(const char* name) { return const_cast<void*>(static_cast<const void*>(sel_registerName(name))); }
+Selector Sel(const char* name) { return sel_registerName(name); }
 
-const char* SelectorName(Selector selector) { return selector ? sel_getName(static_cast<SEL>(selector)) : ""; }
+const char* SelectorName(Selector selector) { return selector ? sel_getName(selector) : ""; }
 
 ClassHandle GetClass(const char* name) { return name ? objc_getClass(name) : nullptr; }
 
@@ -34,17 +35,17 @@ bool IsSubclassOf(ClassHandle cls, ClassHandle ancestor)
 
 bool RespondsTo(Handle object, Selector selector)
 {
-    return object && class_respondsToSelector(object_getClass(static_cast<id>(object)), static_cast<SEL>(selector));
+    return object && class_respondsToSelector(object_getClass(static_cast<id>(object)), selector);
 }
 
 Imp LookupMethod(Handle receiver, Selector selector)
 {
-    return reinterpret_cast<Imp>(objc_msg_lookup(static_cast<id>(receiver), static_cast<SEL>(selector)));
+    return reinterpret_cast<Imp>(objc_msg_lookup(static_cast<id>(receiver), selector));
 }
 
 Imp LookupSuperMethod(SuperRecord* record, Selector selector)
 {
-    return reinterpret_cast<Imp>(objc_msg_lookup_super(reinterpret_cast<objc_super*>(record), static_cast<SEL>(selector)));
+    return reinterpret_cast<Imp>(objc_msg_lookup_super(reinterpret_cast<objc_super*>(record), selector));
 }
 
 bool GetInstanceVariable(Handle object, const char* name, void** value)
@@ -94,7 +95,7 @@ bool AddIvar(ClassHandle cls, const char* name, std::size_t size, std::uint8_t a
 
 bool AddMethod(ClassHandle cls, Selector selector, Imp imp, const char* encoding)
 {
-    return class_addMethod(static_cast<Class>(cls), static_cast<SEL>(selector), reinterpret_cast<IMP>(imp), encoding);
+    return class_addMethod(static_cast<Class>(cls), selector, reinterpret_cast<IMP>(imp), encoding);
 }
 
 void RegisterClassPair(ClassHandle cls) { objc_registerClassPair(static_cast<Class>(cls)); }

@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+struct objc_selector;
+
 namespace ObjCRuntime {
 
 using Handle = void*;       // an object (id)
 using ClassHandle = void*;  // a class (Class)
-using Selector = void*;     // a registered message name (SEL)
+// A registered message name (SEL): a type of its own, so that a signature tells it from an object.
+using Selector = const objc_selector*;
 using Imp = void (*)();     // a method implementation, cast to its exact signature before a call
 using Bool = unsigned char; // the runtime's BOOL
+using NSInteger = long;     // pointer-sized, as on the 64-bit phone
 
 // A rectangle passed by value as four 32-bit floats: {RectangleF=ffff}.
 struct RectangleF {

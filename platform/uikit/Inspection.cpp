@@ -16,7 +16,7 @@ using namespace UIKit::internal;
 
 namespace {
 
-constexpr int CancelButtonIndex = 0;
+constexpr NSInteger CancelButtonIndex = 0;  // the index argument is an NSInteger
 
 Handle KeyWindow()
 {
@@ -165,7 +165,7 @@ void Toggle(Handle control)
     Require(control, UISwitchClassName, "Toggle");
     static Selector getSel = Sel("isOn");
     static Selector setSel = Sel("setOn:");
-    Send<void>(control, setSel, static_cast<Bool>(Send<Bool>(control, getSel) ? 0 : 1));
+    Send<void>(control, setSel, !Send<bool>(control, getSel));
     SendControlActions(control, ControlEventValueChanged);
 }
 

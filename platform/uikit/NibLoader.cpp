@@ -113,9 +113,9 @@ int Int(const PlistValue& value)
     throw LoadError("must be a whole number, not " + Quoted(Text(value)));
 }
 
-Bool Boolean(const PlistValue& value)
+bool Boolean(const PlistValue& value)
 {
-    if (auto b = ParseBool(Text(value))) return *b ? 1 : 0;
+    if (auto b = ParseBool(Text(value))) return *b;
     throw LoadError("must be YES or NO, not " + Quoted(Text(value)));
 }
 
@@ -169,7 +169,7 @@ const std::vector<Property>& Properties()
              static Selector insertSel = Sel("insertSegmentWithTitle:atIndex:animated:");
              for (const PlistValue& item : Array(v)) {
                  Retained native = internal::NewString(Text(item));
-                 Send<void>(o, insertSel, native.Get(), Send<int>(o, countSel), Bool{0});
+                 Send<void>(o, insertSel, native.Get(), Send<int>(o, countSel), false);
              }
          }},
         {"selectedSegmentIndex", {internal::UISegmentedControlClassName},

@@ -54,9 +54,8 @@ ClassSpec UIAlertViewClass()
             {StateVariable<AlertViewState>()},
             {
                 DeallocMethod<AlertViewState>(),
-                {"initWithTitle:message:delegate:cancelButtonTitle:otherButtonTitles:", "@@:@@@@@", false,
-                 ImpOf(&InitWithTitle)},
-                {"show", "v@:", false, ImpOf(&Show)},
+                InstanceMethod<&InitWithTitle>("initWithTitle:message:delegate:cancelButtonTitle:otherButtonTitles:"),
+                InstanceMethod<&Show>("show"),
             }};
 }
 

@@ -60,13 +60,13 @@ void SetDelegate(Handle self, Selector, Handle delegate)
     StateOf<ApplicationState>(self).delegate = Retained::Retain(delegate);
 }
 
-Bool OpenUrl(Handle, Selector, Handle url)
+bool OpenUrl(Handle, Selector, Handle url)
 {
-    if (!url) return 0;
+    if (!url) return false;
     RequireKind(url, "NSURL", "openURL:");
     static Selector absoluteSel = Sel("absoluteString");
     std::string text = TextOf(Send<Handle>(url, absoluteSel), "-[NSURL absoluteString]").value_or("");
-    return Services().openUrl(text) ? 1 : 0;
+    return Services().openUrl(text);
 }
 
 // Simplified: the phone copies the notification and delivers it at its fire date; here it
@@ -108,7 +108,7 @@ void Launch(Handle app, const char* delegateClassName)
     }
     Handle delegate = StateOf<ApplicationState>(app).delegate.Get();
     static Selector launchedSel = Sel(LaunchedSelector);
-    if (RespondsTo(delegate, launchedSel)) Send<Bool>(delegate, launchedSel, app, Handle{});
+    if (RespondsTo(delegate, launchedSel)) Send<bool>(delegate, launchedSel, app, Handle{});
     TellDelegate(app, BecameActiveSelector);
 }
 
@@ -170,12 +170,12 @@ ClassSpec UIApplicationClass()
             {StateVariable<ApplicationState>()},
             {
                 DeallocMethod<ApplicationState>(),
-                {"init", "@@:", false, ImpOf(&Init)},
-                {"sharedApplication", "@@:", true, ImpOf(&SharedApplicationImp)},
-                {"delegate", "@@:", false, ImpOf(&Delegate)},
-                {"setDelegate:", "v@:@", false, ImpOf(&SetDelegate)},
-                {"openURL:", "B@:@", false, ImpOf(&OpenUrl)},
-                {"scheduleLocalNotification:", "v@:@", false, ImpOf(&ScheduleLocalNotification)},
+                InstanceMethod<&Init>("init"),
+                ClassMethod<&SharedApplicationImp>("sharedApplication"),
+                InstanceMethod<&Delegate>("delegate"),
+                InstanceMethod<&SetDelegate>("setDelegate:"),
+                InstanceMethod<&OpenUrl>("openURL:"),
+                InstanceMethod<&ScheduleLocalNotification>("scheduleLocalNotification:"),
             }};
 }
 
@@ -205,7 +205,7 @@ Foundation::NSObjectRef UIApplication::Delegate() const
 bool UIApplication::OpenUrl(const Foundation::NSURLRef& url)
 {
     static Selector sel = Sel("openURL:");
-    return SendMessage<Bool>(sel, url ? url->GetHandle() : Handle{}) != 0;
+    return SendMessage<bool>(sel, url ? url->GetHandle() : Handle{});
 }
 
 void UIApplication::ScheduleLocalNotification(const UILocalNotificationRef& notification)

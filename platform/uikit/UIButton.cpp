@@ -37,8 +37,8 @@ ClassSpec UIButtonClass()
             {StateVariable<ButtonState>()},
             {
                 DeallocMethod<ButtonState>(),
-                {"setTitle:forState:", "v@:@L", false, ImpOf(&SetTitleForState)},
-                {"titleForState:", "@@:L", false, ImpOf(&TitleForState)},
+                InstanceMethod<&SetTitleForState>("setTitle:forState:"),
+                InstanceMethod<&TitleForState>("titleForState:"),
             }};
 }
 

@@ -65,11 +65,11 @@ ClassSpec UIColorClass()
             {StateVariable<ColorState>()},
             {
                 DeallocMethod<ColorState>(),
-                {"whiteColor", "@@:", true, ImpOf(&WhiteColor)},
-                {"blackColor", "@@:", true, ImpOf(&BlackColor)},
-                {"clearColor", "@@:", true, ImpOf(&ClearColor)},
-                {"viewFlipsideBackgroundColor", "@@:", true, ImpOf(&FlipsideColor)},
-                {"colorName", "@@:", false, ImpOf(&ColorNameImp)},
+                ClassMethod<&WhiteColor>("whiteColor"),
+                ClassMethod<&BlackColor>("blackColor"),
+                ClassMethod<&ClearColor>("clearColor"),
+                ClassMethod<&FlipsideColor>("viewFlipsideBackgroundColor"),
+                InstanceMethod<&ColorNameImp>("colorName"),
             }};
 }
 

@@ -1,5 +1,6 @@
 // UIControl: target-action as on the phone, the action sent through the runtime with the
-// control as its one argument; a nil target (the responder chain) is not provided.
+// control as its argument when its selector takes one; a nil target (the responder chain)
+// and actions that take the event are not provided.
 #include "platform/uikit/UIControl.h"
 
 #include "platform/uikit/internal/ClassSpecs.h"
@@ -35,7 +36,8 @@ void SendActionsForControlEvents(Handle self, Selector, unsigned long events)
         if (t.events & events) Send<void>(self, sendSel, t.action, t.target, Handle{});
 }
 
-// As on the phone every action gets the sender, also one whose selector has no colon.
+// The action gets what its selector takes: nothing, or the sender. The method's function has
+// exactly that signature (registration holds the two together), so it is called through it.
 void SendAction(Handle self, Selector, Selector action, Handle target, Handle)
 {
     if (!target)
@@ -46,9 +48,15 @@ void SendAction(Handle self, Selector, Selector action, Handle target, Handle)
         throw Platform::PlatformError(Platform::ErrorKind::Runtime,
                                       std::string("action ") + SelectorName(action) + " is not a method of " +
                                           ClassName(ClassOf(target)));
+    std::size_t arguments = SelectorArgumentCount(SelectorName(action));
+    if (arguments > 1)
+        throw Platform::PlatformError(Platform::ErrorKind::NotProvided,
+                                      std::string("action ") + SelectorName(action) +
+                                          ": an action that takes the event is not provided");
     Retained keepTarget = Retained::Retain(target);
     Retained keepSelf = Retained::Retain(self);
-    Send<void>(target, action, self);
+    if (arguments == 0) Send<void>(target, action);
+    else Send<void>(target, action, self);
 }
 
 }  // namespace
@@ -66,9 +74,9 @@ ClassSpec UIControlClass()
             {StateVariable<ControlState>()},
             {
                 DeallocMethod<ControlState>(),
-                {"addTarget:action:forControlEvents:", "v@:@:L", false, ImpOf(&AddTarget)},
-                {"sendActionsForControlEvents:", "v@:L", false, ImpOf(&SendActionsForControlEvents)},
-                {"sendAction:to:forEvent:", "v@::@@", false, ImpOf(&SendAction)},
+                InstanceMethod<&AddTarget>("addTarget:action:forControlEvents:"),
+                InstanceMethod<&SendActionsForControlEvents>("sendActionsForControlEvents:"),
+                InstanceMethod<&SendAction>("sendAction:to:forEvent:"),
             }};
 }
 

@@ -25,8 +25,8 @@ ClassSpec UILabelClass()
             {StateVariable<LabelState>()},
             {
                 DeallocMethod<LabelState>(),
-                {"text", "@@:", false, ImpOf(&Text)},
-                {"setText:", "v@:@", false, ImpOf(&SetText)},
+                InstanceMethod<&Text>("text"),
+                InstanceMethod<&SetText>("setText:"),
             }};
 }
 

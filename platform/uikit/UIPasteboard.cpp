@@ -47,9 +47,9 @@ ClassSpec UIPasteboardClass()
             "NSObject",
             {},
             {
-                {"generalPasteboard", "@@:", true, ImpOf(&GeneralPasteboard)},
-                {"string", "@@:", false, ImpOf(&String)},
-                {"setString:", "v@:@", false, ImpOf(&SetString)},
+                ClassMethod<&GeneralPasteboard>("generalPasteboard"),
+                InstanceMethod<&String>("string"),
+                InstanceMethod<&SetString>("setString:"),
             }};
 }
 

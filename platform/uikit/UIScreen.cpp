@@ -37,9 +37,9 @@ ClassSpec UIScreenClass()
             "NSObject",
             {},
             {
-                {"mainScreen", "@@:", true, ImpOf(&MainScreen)},
-                {"bounds", "{RectangleF=ffff}@:", false, ImpOf(&Bounds)},
-                {"applicationFrame", "{RectangleF=ffff}@:", false, ImpOf(&ApplicationFrameImp)},
+                ClassMethod<&MainScreen>("mainScreen"),
+                InstanceMethod<&Bounds>("bounds"),
+                InstanceMethod<&ApplicationFrameImp>("applicationFrame"),
             }};
 }
 

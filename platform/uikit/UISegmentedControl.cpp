@@ -32,7 +32,7 @@ void SetSelectedSegmentIndex(Handle self, Selector, int index)
 
 int NumberOfSegments(Handle self, Selector) { return static_cast<int>(StateOf<SegmentedControlState>(self).titles.size()); }
 
-void InsertSegment(Handle self, Selector, Handle title, int index, Bool)
+void InsertSegment(Handle self, Selector, Handle title, int index, bool)
 {
     auto& state = StateOf<SegmentedControlState>(self);
     std::string text = TextOf(title, "insertSegmentWithTitle:atIndex:animated:").value_or("");
@@ -57,11 +57,11 @@ ClassSpec UISegmentedControlClass()
             {StateVariable<SegmentedControlState>()},
             {
                 DeallocMethod<SegmentedControlState>(),
-                {"selectedSegmentIndex", "i@:", false, ImpOf(&SelectedSegmentIndex)},
-                {"setSelectedSegmentIndex:", "v@:i", false, ImpOf(&SetSelectedSegmentIndex)},
-                {"numberOfSegments", "i@:", false, ImpOf(&NumberOfSegments)},
-                {"insertSegmentWithTitle:atIndex:animated:", "v@:@iB", false, ImpOf(&InsertSegment)},
-                {"titleForSegmentAtIndex:", "@@:i", false, ImpOf(&TitleForSegmentAtIndex)},
+                InstanceMethod<&SelectedSegmentIndex>("selectedSegmentIndex"),
+                InstanceMethod<&SetSelectedSegmentIndex>("setSelectedSegmentIndex:"),
+                InstanceMethod<&NumberOfSegments>("numberOfSegments"),
+                InstanceMethod<&InsertSegment>("insertSegmentWithTitle:atIndex:animated:"),
+                InstanceMethod<&TitleForSegmentAtIndex>("titleForSegmentAtIndex:"),
             }};
 }
 

@@ -25,7 +25,7 @@ namespace {
 
 float Value(Handle self, Selector) { return StateOf<SliderState>(self).value; }
 
-void SetValueAnimated(Handle self, Selector, float value, Bool)
+void SetValueAnimated(Handle self, Selector, float value, bool)
 {
     auto& state = StateOf<SliderState>(self);
     state.value = ClampToRange(state, value);
@@ -63,13 +63,13 @@ ClassSpec UISliderClass()
             {StateVariable<SliderState>()},
             {
                 DeallocMethod<SliderState>(),
-                {"value", "f@:", false, ImpOf(&Value)},
-                {"setValue:", "v@:f", false, ImpOf(&SetValue)},
-                {"setValue:animated:", "v@:fB", false, ImpOf(&SetValueAnimated)},
-                {"minimumValue", "f@:", false, ImpOf(&MinimumValue)},
-                {"maximumValue", "f@:", false, ImpOf(&MaximumValue)},
-                {"setMinimumValue:", "v@:f", false, ImpOf(&SetMinimumValue)},
-                {"setMaximumValue:", "v@:f", false, ImpOf(&SetMaximumValue)},
+                InstanceMethod<&Value>("value"),
+                InstanceMethod<&SetValue>("setValue:"),
+                InstanceMethod<&SetValueAnimated>("setValue:animated:"),
+                InstanceMethod<&MinimumValue>("minimumValue"),
+                InstanceMethod<&MaximumValue>("maximumValue"),
+                InstanceMethod<&SetMinimumValue>("setMinimumValue:"),
+                InstanceMethod<&SetMaximumValue>("setMaximumValue:"),
             }};
 }
 
@@ -92,7 +92,7 @@ float UISlider::Value() const
 void UISlider::SetValue(float value, bool animated)
 {
     static Selector sel = Sel("setValue:animated:");
-    SendMessage<void>(sel, value, static_cast<Bool>(animated ? 1 : 0));
+    SendMessage<void>(sel, value, animated);
 }
 
 float UISlider::MinimumValue() const

@@ -11,11 +11,11 @@ using namespace ObjCRuntime;
 namespace internal {
 namespace {
 
-Bool IsOn(Handle self, Selector) { return StateOf<SwitchState>(self).on ? 1 : 0; }
+bool IsOn(Handle self, Selector) { return StateOf<SwitchState>(self).on; }
 
-void SetOnAnimated(Handle self, Selector, Bool on, Bool) { StateOf<SwitchState>(self).on = on != 0; }
+void SetOnAnimated(Handle self, Selector, bool on, bool) { StateOf<SwitchState>(self).on = on; }
 
-void SetOn(Handle self, Selector selector, Bool on) { SetOnAnimated(self, selector, on, 0); }
+void SetOn(Handle self, Selector selector, bool on) { SetOnAnimated(self, selector, on, false); }
 
 }  // namespace
 
@@ -26,10 +26,10 @@ ClassSpec UISwitchClass()
             {StateVariable<SwitchState>()},
             {
                 DeallocMethod<SwitchState>(),
-                {"isOn", "B@:", false, ImpOf(&IsOn)},
-                {"on", "B@:", false, ImpOf(&IsOn)},
-                {"setOn:", "v@:B", false, ImpOf(&SetOn)},
-                {"setOn:animated:", "v@:BB", false, ImpOf(&SetOnAnimated)},
+                InstanceMethod<&IsOn>("isOn"),
+                InstanceMethod<&IsOn>("on"),
+                InstanceMethod<&SetOn>("setOn:"),
+                InstanceMethod<&SetOnAnimated>("setOn:animated:"),
             }};
 }
 
@@ -46,13 +46,13 @@ UISwitch::~UISwitch() = default;
 bool UISwitch::On() const
 {
     static Selector sel = Sel("isOn");
-    return Send<Bool>(GetHandle(), sel) != 0;
+    return Send<bool>(GetHandle(), sel);
 }
 
 void UISwitch::SetOn(bool on, bool animated)
 {
     static Selector sel = Sel("setOn:animated:");
-    SendMessage<void>(sel, static_cast<Bool>(on ? 1 : 0), static_cast<Bool>(animated ? 1 : 0));
+    SendMessage<void>(sel, on, animated);
 }
 
 }  // namespace UIKit

@@ -29,8 +29,8 @@ ClassSpec UITextFieldClass()
             {StateVariable<TextFieldState>()},
             {
                 DeallocMethod<TextFieldState>(),
-                {"text", "@@:", false, ImpOf(&Text)},
-                {"setText:", "v@:@", false, ImpOf(&SetText)},
+                InstanceMethod<&Text>("text"),
+                InstanceMethod<&SetText>("setText:"),
             }};
 }
 

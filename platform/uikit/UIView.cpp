@@ -77,9 +77,9 @@ void SetBackgroundColor(Handle self, Selector, Handle color)
 
 Handle BackgroundColor(Handle self, Selector) { return StateOf<ViewState>(self).backgroundColor.Get(); }
 
-Bool IsHidden(Handle self, Selector) { return StateOf<ViewState>(self).hidden ? 1 : 0; }
+bool IsHidden(Handle self, Selector) { return StateOf<ViewState>(self).hidden; }
 
-void SetHidden(Handle self, Selector, Bool hidden) { StateOf<ViewState>(self).hidden = hidden != 0; }
+void SetHidden(Handle self, Selector, bool hidden) { StateOf<ViewState>(self).hidden = hidden; }
 
 void DrawRect(Handle, Selector, RectangleF) {}
 
@@ -132,22 +132,22 @@ ClassSpec UIViewClass()
             "UIResponder",
             {StateVariable<ViewState>()},
             {
-                {"initWithFrame:", "@@:{RectangleF=ffff}", false, ImpOf(&InitWithFrame)},
-                {"init", "@@:", false, ImpOf(&Init)},
-                {"initWithCoder:", "@@:@", false, ImpOf(&InitWithCoder)},
-                {"dealloc", "v@:", false, ImpOf(&Dealloc)},
-                {"frame", "{RectangleF=ffff}@:", false, ImpOf(&Frame)},
-                {"setFrame:", "v@:{RectangleF=ffff}", false, ImpOf(&SetFrame)},
-                {"addSubview:", "v@:@", false, ImpOf(&AddSubview)},
-                {"removeFromSuperview", "v@:", false, ImpOf(&RemoveFromSuperviewImp)},
-                {"superview", "@@:", false, ImpOf(&Superview)},
-                {"subviews", "@@:", false, ImpOf(&Subviews)},
-                {"setBackgroundColor:", "v@:@", false, ImpOf(&SetBackgroundColor)},
-                {"backgroundColor", "@@:", false, ImpOf(&BackgroundColor)},
-                {"isHidden", "B@:", false, ImpOf(&IsHidden)},
-                {"hidden", "B@:", false, ImpOf(&IsHidden)},
-                {"setHidden:", "v@:B", false, ImpOf(&SetHidden)},
-                {"drawRect:", "v@:{RectangleF=ffff}", false, ImpOf(&DrawRect)},
+                InstanceMethod<&InitWithFrame>("initWithFrame:"),
+                InstanceMethod<&Init>("init"),
+                InstanceMethod<&InitWithCoder>("initWithCoder:"),
+                InstanceMethod<&Dealloc>("dealloc"),
+                InstanceMethod<&Frame>("frame"),
+                InstanceMethod<&SetFrame>("setFrame:"),
+                InstanceMethod<&AddSubview>("addSubview:"),
+                InstanceMethod<&RemoveFromSuperviewImp>("removeFromSuperview"),
+                InstanceMethod<&Superview>("superview"),
+                InstanceMethod<&Subviews>("subviews"),
+                InstanceMethod<&SetBackgroundColor>("setBackgroundColor:"),
+                InstanceMethod<&BackgroundColor>("backgroundColor"),
+                InstanceMethod<&IsHidden>("isHidden"),
+                InstanceMethod<&IsHidden>("hidden"),
+                InstanceMethod<&SetHidden>("setHidden:"),
+                InstanceMethod<&DrawRect>("drawRect:"),
             }};
 }
 
@@ -225,13 +225,13 @@ UIColorRef UIView::BackgroundColor() const
 bool UIView::Hidden() const
 {
     static Selector sel = Sel("isHidden");
-    return Send<Bool>(GetHandle(), sel) != 0;
+    return Send<bool>(GetHandle(), sel);
 }
 
 void UIView::SetHidden(bool hidden)
 {
     static Selector sel = Sel("setHidden:");
-    SendMessage<void>(sel, static_cast<Bool>(hidden ? 1 : 0));
+    SendMessage<void>(sel, hidden);
 }
 
 void UIView::DrawRect(RectangleF rect)

@@ -90,7 +90,7 @@ Handle View(Handle self, Selector)
     return State(self).view.Get();
 }
 
-Bool IsViewLoaded(Handle self, Selector) { return State(self).view ? 1 : 0; }
+bool IsViewLoaded(Handle self, Selector) { return State(self).view.Get() != nullptr; }
 
 std::filesystem::path BundleDirectory(Handle bundle)
 {
@@ -140,7 +140,7 @@ void SetView(Handle self, Selector, Handle view)
 
 void Nothing(Handle, Selector) {}
 
-void ViewWillAppear(Handle, Selector, Bool) {}
+void ViewWillAppear(Handle, Selector, bool) {}
 
 void DidReceiveMemoryWarning(Handle self, Selector)
 {
@@ -164,7 +164,7 @@ void FrameForContainer(Handle view, Handle container)
     if (IsKindOf(container, UIWindowClassName)) Send<void>(view, setFrameSel, ApplicationFrame());
 }
 
-void PresentModal(Handle self, Selector, Handle presented, Bool animated)
+void PresentModal(Handle self, Selector, Handle presented, bool animated)
 {
     if (!presented) throw Platform::ArgumentNullError("modalViewController");
     RequireKind(presented, UIViewControllerClassName, "presentModalViewController:animated:");
@@ -211,7 +211,7 @@ void PresentModal(Handle self, Selector, Handle presented, Bool animated)
     InsertSubview(container, presentedView, index);
 }
 
-void DismissModal(Handle self, Selector selector, Bool animated)
+void DismissModal(Handle self, Selector selector, bool animated)
 {
     Retained keep = Retained::Retain(self);
     Handle presented = State(self).modal.Get();
@@ -220,7 +220,7 @@ void DismissModal(Handle self, Selector selector, Bool animated)
         if (Handle presenter = State(self).presenting) Send<void>(presenter, selector, animated);
         return;
     }
-    if (State(presented).modal) Send<void>(presented, selector, Bool{0});
+    if (State(presented).modal) Send<void>(presented, selector, false);
 
     // Read through the runtime: this reloads the view that a memory warning unloaded, and
     // does so before the presented screen goes, so a failure leaves it in front.
@@ -257,23 +257,23 @@ ClassSpec UIViewControllerClass()
             "UIResponder",
             {StateVariable<ViewControllerState>()},
             {
-                {"initWithNibName:bundle:", "@@:@@", false, ImpOf(&InitWithNibName)},
-                {"init", "@@:", false, ImpOf(&Init)},
-                {"initWithCoder:", "@@:@", false, ImpOf(&InitWithCoder)},
-                {"dealloc", "v@:", false, ImpOf(&Dealloc)},
-                {"view", "@@:", false, ImpOf(&View)},
-                {"setView:", "v@:@", false, ImpOf(&SetView)},
-                {"isViewLoaded", "B@:", false, ImpOf(&IsViewLoaded)},
-                {"loadView", "v@:", false, ImpOf(&LoadView)},
-                {"viewDidLoad", "v@:", false, ImpOf(&Nothing)},
-                {"viewDidUnload", "v@:", false, ImpOf(&Nothing)},
-                {"viewWillAppear:", "v@:B", false, ImpOf(&ViewWillAppear)},
-                {"didReceiveMemoryWarning", "v@:", false, ImpOf(&DidReceiveMemoryWarning)},
-                {"setModalTransitionStyle:", "v@:i", false, ImpOf(&SetModalTransitionStyle)},
-                {"modalTransitionStyle", "i@:", false, ImpOf(&ModalTransitionStyleImp)},
-                {"presentModalViewController:animated:", "v@:@B", false, ImpOf(&PresentModal)},
-                {"dismissModalViewControllerAnimated:", "v@:B", false, ImpOf(&DismissModal)},
-                {"modalViewController", "@@:", false, ImpOf(&ModalViewController)},
+                InstanceMethod<&InitWithNibName>("initWithNibName:bundle:"),
+                InstanceMethod<&Init>("init"),
+                InstanceMethod<&InitWithCoder>("initWithCoder:"),
+                InstanceMethod<&Dealloc>("dealloc"),
+                InstanceMethod<&View>("view"),
+                InstanceMethod<&SetView>("setView:"),
+                InstanceMethod<&IsViewLoaded>("isViewLoaded"),
+                InstanceMethod<&LoadView>("loadView"),
+                InstanceMethod<&Nothing>("viewDidLoad"),
+                InstanceMethod<&Nothing>("viewDidUnload"),
+                InstanceMethod<&ViewWillAppear>("viewWillAppear:"),
+                InstanceMethod<&DidReceiveMemoryWarning>("didReceiveMemoryWarning"),
+                InstanceMethod<&SetModalTransitionStyle>("setModalTransitionStyle:"),
+                InstanceMethod<&ModalTransitionStyleImp>("modalTransitionStyle"),
+                InstanceMethod<&PresentModal>("presentModalViewController:animated:"),
+                InstanceMethod<&DismissModal>("dismissModalViewControllerAnimated:"),
+                InstanceMethod<&ModalViewController>("modalViewController"),
             }};
 }
 
@@ -312,14 +312,14 @@ UIViewRef UIViewController::View()
 bool UIViewController::IsViewLoaded() const
 {
     static Selector sel = Sel("isViewLoaded");
-    return Send<Bool>(GetHandle(), sel) != 0;
+    return Send<bool>(GetHandle(), sel);
 }
 
 void UIViewController::DidReceiveMemoryWarning() { SendToPlatform(GetHandle(), "didReceiveMemoryWarning"); }
 
 void UIViewController::ViewWillAppear(bool animated)
 {
-    SendToPlatform(GetHandle(), "viewWillAppear:", static_cast<Bool>(animated ? 1 : 0));
+    SendToPlatform(GetHandle(), "viewWillAppear:", animated);
 }
 
 void UIViewController::ViewDidUnload() { SendToPlatform(GetHandle(), "viewDidUnload"); }
@@ -341,13 +341,13 @@ int UIViewController::ModalTransitionStyle() const
 void UIViewController::PresentModalViewController(const std::shared_ptr<UIViewController>& controller, bool animated)
 {
     static Selector sel = Sel("presentModalViewController:animated:");
-    SendMessage<void>(sel, controller ? controller->GetHandle() : Handle{}, static_cast<Bool>(animated ? 1 : 0));
+    SendMessage<void>(sel, controller ? controller->GetHandle() : Handle{}, animated);
 }
 
 void UIViewController::DismissModalViewControllerAnimated(bool animated)
 {
     static Selector sel = Sel("dismissModalViewControllerAnimated:");
-    SendMessage<void>(sel, static_cast<Bool>(animated ? 1 : 0));
+    SendMessage<void>(sel, animated);
 }
 
 std::shared_ptr<UIViewController> UIViewController::ModalViewController() const

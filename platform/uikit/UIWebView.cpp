@@ -33,7 +33,7 @@ ClassSpec UIWebViewClass()
             {StateVariable<WebViewState>()},
             {
                 DeallocMethod<WebViewState>(),
-                {"loadHTMLString:baseURL:", "v@:@@", false, ImpOf(&LoadHtmlString)},
+                InstanceMethod<&LoadHtmlString>("loadHTMLString:baseURL:"),
             }};
 }
 

@@ -19,10 +19,10 @@ void MakeKeyAndVisible(Handle self, Selector)
     StateOf<ViewState>(self).hidden = false;
 }
 
-Bool IsKeyWindow(Handle self, Selector)
+bool IsKeyWindow(Handle self, Selector)
 {
     Handle app = SharedApplication();
-    return app && SharedApplicationState().keyWindow.Get() == self ? 1 : 0;
+    return app && SharedApplicationState().keyWindow.Get() == self;
 }
 
 }  // namespace
@@ -33,8 +33,8 @@ ClassSpec UIWindowClass()
             UIViewClassName,
             {},
             {
-                {"makeKeyAndVisible", "v@:", false, ImpOf(&MakeKeyAndVisible)},
-                {"isKeyWindow", "B@:", false, ImpOf(&IsKeyWindow)},
+                InstanceMethod<&MakeKeyAndVisible>("makeKeyAndVisible"),
+                InstanceMethod<&IsKeyWindow>("isKeyWindow"),
             }};
 }
 
@@ -57,7 +57,7 @@ void UIWindow::MakeKeyAndVisible()
 bool UIWindow::IsKeyWindow() const
 {
     static Selector sel = Sel("isKeyWindow");
-    return Send<Bool>(GetHandle(), sel) != 0;
+    return Send<bool>(GetHandle(), sel);
 }
 
 }  // namespace UIKit

@@ -42,9 +42,9 @@ void RegisterCountedClasses()
 {
     RegisterClasses(
         {{CountedRequestClass, requestSuperclass, {},
-          {{"dealloc", "v@:", false, reinterpret_cast<Imp>(&CountedDealloc<&requestDeallocs, &requestSuperclass>)}}},
+          {InstanceMethod<&CountedDealloc<&requestDeallocs, &requestSuperclass>>("dealloc")}},
          {CountedBannerClass, bannerSuperclass, {},
-          {{"dealloc", "v@:", false, reinterpret_cast<Imp>(&CountedDealloc<&bannerDeallocs, &bannerSuperclass>)}}}});
+          {InstanceMethod<&CountedDealloc<&bannerDeallocs, &bannerSuperclass>>("dealloc")}}});
 }
 
 UIKit::UIViewControllerRef NewController() { return New<UIKit::UIViewController>(std::nullopt, nullptr); }

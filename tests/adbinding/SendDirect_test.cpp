@@ -33,9 +33,8 @@ Handle ProbeUnitName(Handle, Selector)
 void RegisterProbeBanner()
 {
     RegisterClasses({{ProbeBannerClass, Plessa::NativeNames::BannerClass.data(), {},
-                      {{"init", "@@:", false, reinterpret_cast<Imp>(&ProbeInit)},
-                       {Plessa::NativeNames::UnitIdentifier.data(), "@@:", false,
-                        reinterpret_cast<Imp>(&ProbeUnitName)}}}});
+                      {InstanceMethod<&ProbeInit>("init"),
+                       InstanceMethod<&ProbeUnitName>(Plessa::NativeNames::UnitIdentifier.data())}}});
 }
 
 // A banner subclass declared in the test executable: a module other than the binding's.

@@ -39,14 +39,14 @@ Handle Outlet(Handle self, const char* name)
 
 int g_presses = 0;
 
-Bool DidFinishLaunching(Handle self, Selector, Handle, Handle)
+bool DidFinishLaunching(Handle self, Selector, Handle, Handle)
 {
     g_presses = 0;
     Send<void>(Outlet(self, "window"), Sel("makeKeyAndVisible"));
     Send<void>(Outlet(self, "stats"), Sel("loadHTMLString:baseURL:"), Text(TestPage),
                Send<Handle>(GetClass("NSURL"), Sel("URLWithString:"), Text("http://pool.test/")));
     Platform::Console::WriteLine("launched");
-    return 1;
+    return true;
 }
 
 void Pressed(Handle self, Selector, Handle)
@@ -70,7 +70,7 @@ void Visit(Handle, Selector, Handle)
 {
     Handle url = Send<Handle>(GetClass("NSURL"), Sel("URLWithString:"), Text("http://pool.test/site"));
     Handle app = Send<Handle>(GetClass("UIApplication"), Sel("sharedApplication"));
-    Platform::Console::WriteLine(Send<Bool>(app, Sel("openURL:"), url) ? "opened" : "refused");
+    Platform::Console::WriteLine(Send<bool>(app, Sel("openURL:"), url) ? "opened" : "refused");
 }
 
 void Warn(Handle, Selector, Handle)
@@ -94,7 +94,7 @@ void Slid(Handle, Selector, Handle sender)
 
 void Toggled(Handle, Selector, Handle sender)
 {
-    Platform::Console::WriteLine(std::string("toggled ") + (Send<Bool>(sender, Sel("isOn")) ? "on" : "off"));
+    Platform::Console::WriteLine(std::string("toggled ") + (Send<bool>(sender, Sel("isOn")) ? "on" : "off"));
 }
 
 void Edited(Handle, Selector, Handle sender)
@@ -105,27 +105,21 @@ void Edited(Handle, Selector, Handle sender)
 void BecameActive(Handle, Selector, Handle) { Platform::Console::WriteLine("active"); }
 void EnteredBackground(Handle, Selector, Handle) { Platform::Console::WriteLine("background"); }
 
-template <class F>
-Imp ImpOf(F* function)
-{
-    return reinterpret_cast<Imp>(function);
-}
-
 void RegisterDelegate()
 {
     RegisterClasses({{"DeviceTestDelegate", "NSObject",
                       {ObjectVariable("window"), ObjectVariable("greeting"), ObjectVariable("name"), ObjectVariable("stats")},
-                      {{"application:didFinishLaunchingWithOptions:", "B@:@@", false, ImpOf(&DidFinishLaunching)},
-                       {"pressed:", "v@:@", false, ImpOf(&Pressed)},
-                       {"paste:", "v@:@", false, ImpOf(&Paste)},
-                       {"visit:", "v@:@", false, ImpOf(&Visit)},
-                       {"warn:", "v@:@", false, ImpOf(&Warn)},
-                       {"chose:", "v@:@", false, ImpOf(&Chose)},
-                       {"slid:", "v@:@", false, ImpOf(&Slid)},
-                       {"toggled:", "v@:@", false, ImpOf(&Toggled)},
-                       {"edited:", "v@:@", false, ImpOf(&Edited)},
-                       {"applicationDidBecomeActive:", "v@:@", false, ImpOf(&BecameActive)},
-                       {"applicationDidEnterBackground:", "v@:@", false, ImpOf(&EnteredBackground)}}}});
+                      {InstanceMethod<&DidFinishLaunching>("application:didFinishLaunchingWithOptions:"),
+                       InstanceMethod<&Pressed>("pressed:"),
+                       InstanceMethod<&Paste>("paste:"),
+                       InstanceMethod<&Visit>("visit:"),
+                       InstanceMethod<&Warn>("warn:"),
+                       InstanceMethod<&Chose>("chose:"),
+                       InstanceMethod<&Slid>("slid:"),
+                       InstanceMethod<&Toggled>("toggled:"),
+                       InstanceMethod<&Edited>("edited:"),
+                       InstanceMethod<&BecameActive>("applicationDidBecomeActive:"),
+                       InstanceMethod<&EnteredBackground>("applicationDidEnterBackground:")}}});
 }
 
 void Main(const std::vector<std::string>& arguments)

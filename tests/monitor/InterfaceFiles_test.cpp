@@ -24,6 +24,7 @@ struct Received {
 std::vector<Received> received;
 
 void Record(Handle, Selector selector, Handle sender) { received.push_back({SelectorName(selector), sender}); }
+void RecordWithoutSender(Handle, Selector selector) { received.push_back({SelectorName(selector), nullptr}); }
 
 const char* const kOutlets[] = {"view", "lblTotalRate", "lblMinersRunning", "lblMinersIdle", "wvwStats",
                                 "segStatsChooser", "txtApiKey", "lblCheckInterval", "tglPayoutNotifications",
@@ -38,7 +39,8 @@ Handle NewProbeOwner()
         std::vector<IvarSpec> ivars;
         for (const char* o : kOutlets) ivars.push_back(ObjectVariable(o));
         std::vector<MethodSpec> methods;
-        for (const char* a : kActions) methods.push_back({a, "v@:@", false, reinterpret_cast<Imp>(&Record)});
+        for (const char* a : kActions)
+            methods.push_back(SelectorArgumentCount(a) ? InstanceMethod<&Record>(a) : InstanceMethod<&RecordWithoutSender>(a));
         RegisterClasses({{"InterfaceProbeOwner", "NSObject", ivars, methods}});
         return true;
     }();
@@ -83,7 +85,8 @@ void ExpectOutlets(Handle owner, const std::vector<Connection>& connections)
     }
 }
 
-// Sends each control's event and expects exactly its action, with the control as sender.
+// Sends each control's event and expects exactly its action, with the control as sender when
+// the selector takes one.
 void ExpectActions(const std::vector<std::pair<Handle, ActionCase>>& controls)
 {
     for (const auto& [control, c] : controls) {
@@ -92,7 +95,8 @@ void ExpectActions(const std::vector<std::pair<Handle, ActionCase>>& controls)
         wrapper->SendActionsForControlEvents(c.event);
         ASSERT_EQ(received.size(), 1u) << c.selector;
         EXPECT_EQ(received[0].selector, c.selector);
-        EXPECT_EQ(received[0].sender, control) << c.selector << " gets the control that sent it";
+        EXPECT_EQ(received[0].sender, SelectorArgumentCount(c.selector) ? control : nullptr)
+            << c.selector << " gets the control that sent it";
     }
 }
 

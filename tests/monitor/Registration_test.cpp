@@ -67,7 +67,7 @@ TEST(ApplicationRegistration, EachClassGetsExactlyItsOwnVariablesAndMethods)
           "applicationDidBecomeActive: v@:@"}},
         {"MainViewController", "UIViewController",
          {bridge, "view @", "lblTotalRate @", "lblMinersRunning @", "lblMinersIdle @", "wvwStats @", "segStatsChooser @"},
-         {"release v@:", "retain @@:", "viewDidLoad v@:", "showInfo v@:@", "didReceiveMemoryWarning v@:",
+         {"release v@:", "retain @@:", "viewDidLoad v@:", "showInfo v@:", "didReceiveMemoryWarning v@:",
           "viewDidUnload v@:", "changeStatsBox: v@:@", "visitPoolSite: v@:@", "refreshNow: v@:@"}},
         {"FlipsideView", "UIView", {bridge}, {"release v@:", "retain @@:", "drawRect: v@:{RectangleF=ffff}"}},
         {"MainView", "UIView", {bridge}, {"release v@:", "retain @@:", "drawRect: v@:{RectangleF=ffff}"}},
@@ -75,7 +75,7 @@ TEST(ApplicationRegistration, EachClassGetsExactlyItsOwnVariablesAndMethods)
          {bridge, "view @", "txtApiKey @", "lblCheckInterval @", "tglPayoutNotifications @",
           "tglDowntimeNotifications @", "sldInterval @"},
          {"release v@:", "retain @@:", "viewDidLoad v@:", "didReceiveMemoryWarning v@:", "viewDidUnload v@:",
-          "onSlide: v@:@", "pasteKey: v@:@", "toggleButton: v@:@", "done v@:@", "viewWillAppear: v@:B"}},
+          "onSlide: v@:@", "pasteKey: v@:@", "toggleButton: v@:@", "done v@:", "viewWillAppear: v@:B"}},
     };
     for (const Case& c : cases) {
         ClassHandle cls = GetClass(c.name);

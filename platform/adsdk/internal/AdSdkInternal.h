@@ -43,13 +43,6 @@ enum RequestErrorCode : long {
     NoRequestErrorCode = 1,
 };
 
-// A method implementation of the exact C signature, as the class tables take it.
-template <auto Function>
-ObjCRuntime::Imp ImpOf()
-{
-    return reinterpret_cast<ObjCRuntime::Imp>(Function);
-}
-
 ObjCRuntime::ClassSpec RequestClassEntry();
 ObjCRuntime::ClassSpec RequestErrorClassEntry();
 ObjCRuntime::ClassSpec BannerClassEntry();

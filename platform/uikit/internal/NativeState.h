@@ -72,13 +72,7 @@ void DeallocImp(Handle self, Selector selector)
 template <class State>
 ObjCRuntime::MethodSpec DeallocMethod()
 {
-    return {"dealloc", "v@:", false, reinterpret_cast<ObjCRuntime::Imp>(&DeallocImp<State>)};
-}
-
-template <class F>
-ObjCRuntime::Imp ImpOf(F* function)
-{
-    return reinterpret_cast<ObjCRuntime::Imp>(function);
+    return ObjCRuntime::InstanceMethod<&DeallocImp<State>>("dealloc");
 }
 
 // True when the object is of the named native class or of a subclass of it.

@@ -37,9 +37,9 @@ void RegisterCounted()
         RegisterClasses({{"CountedObject", "NSObject",
                           {BridgeVariable(), ObjectVariable("outletA")},
                           {ReleaseMethod(), RetainMethod(),
-                           {"init", "@@:", false, AsImp<&Entries::Init<Counted>>()},
-                           {"poke", "v@:", false, AsImp<&Entries::Void<Counted, &Counted::Poke>>()},
-                           {"pokeWith:", "v@:@", false, AsImp<&Entries::VoidObject<Counted, &Counted::PokeWith>>()}}}});
+                           InstanceMethod<&Entries::Init<Counted>>("init"),
+                           InstanceMethod<&Entries::Void<Counted, &Counted::Poke>>("poke"),
+                           InstanceMethod<&Entries::VoidObject<Counted, &Counted::PokeWith>>("pokeWith:")}}});
         ClassMap::Add<Counted>("CountedObject");
         return true;
     }();

@@ -1,4 +1,5 @@
-// Registration from a table: taken names are skipped whole; later entries get exactly their own.
+// Registration from a table: taken names are skipped whole; later entries get exactly their own;
+// a selector whose colons disagree with its function's arguments stops the table.
 #include "platform/objc/BridgeEntries.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@ using namespace ObjCRuntime;
 namespace {
 
 void Nothing(Handle, Selector) {}
+void NothingWith(Handle, Selector, Handle) {}
+void NothingWithTwo(Handle, Selector, Handle, NSInteger) {}
 
 std::vector<std::string> IvarNames(ClassHandle cls)
 {
@@ -27,12 +30,11 @@ std::vector<std::string> MethodNames(ClassHandle cls)
 TEST(Registration, TakenNamesAreSkippedAndLaterEntriesGetTheirOwn)
 {
     auto before = MethodNames(GetClass("NSError"));
-    Imp nothing = reinterpret_cast<Imp>(&Nothing);
     RegisterClasses({
-        {"RegFirst", "NSObject", {BridgeVariable(), ObjectVariable("alpha")}, {{"one", "v@:", false, nothing}}},
-        {"NSError", "NSObject", {BridgeVariable()}, {{"mustNotAppear", "v@:", false, nothing}}},
+        {"RegFirst", "NSObject", {BridgeVariable(), ObjectVariable("alpha")}, {InstanceMethod<&Nothing>("one")}},
+        {"NSError", "NSObject", {BridgeVariable()}, {InstanceMethod<&Nothing>("mustNotAppear")}},
         {"RegSecond", "NSError", {BridgeVariable(), ObjectVariable("beta"), ObjectVariable("gamma")},
-         {{"two:", "v@:@", false, nothing}, {"three", "v@:", true, nothing}}},
+         {InstanceMethod<&NothingWith>("two:"), ClassMethod<&Nothing>("three")}},
     });
     EXPECT_EQ(MethodNames(GetClass("NSError")), before);
 
@@ -47,6 +49,37 @@ TEST(Registration, TakenNamesAreSkippedAndLaterEntriesGetTheirOwn)
     EXPECT_EQ(MethodNames(second), (std::vector<std::string>{"two: v@:@"}));
     EXPECT_EQ(MethodNames(MetaclassOf(second)), (std::vector<std::string>{"three v@:"}));
     for (const auto& ivar : CopyIvarList(second)) EXPECT_EQ(ivar.offset % sizeof(void*), 0) << ivar.name;
+}
+
+struct MismatchCase {
+    const char* name;
+    MethodSpec method;
+    const char* message;  // what the failure must name
+};
+
+TEST(Registration, SelectorAndFunctionThatDisagreeOnTheArgumentsStopTheTable)
+{
+    const MismatchCase cases[] = {
+        {"colon without argument", InstanceMethod<&Nothing>("take:"), "-[RegMismatch take:]"},
+        {"argument without colon", InstanceMethod<&NothingWith>("done"), "-[RegMismatch done]"},
+        {"one colon short", InstanceMethod<&NothingWithTwo>("pick:"), "-[RegMismatch pick:]"},
+        {"class method", ClassMethod<&NothingWith>("make"), "+[RegMismatch make]"},
+    };
+    for (const MismatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            RegisterClasses({
+                {"RegBeforeMismatch", "NSObject", {BridgeVariable()}, {InstanceMethod<&Nothing>("fine")}},
+                {"RegMismatch", "NSObject", {BridgeVariable()}, {InstanceMethod<&NothingWith>("alsoFine:"), c.method}},
+            });
+            ADD_FAILURE() << "registered";
+        } catch (const Platform::PlatformError& e) {
+            EXPECT_EQ(e.Kind(), Platform::ErrorKind::Runtime);
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(GetClass("RegMismatch"), nullptr);
+        EXPECT_EQ(GetClass("RegBeforeMismatch"), nullptr) << "nothing of the table is registered";
+    }
 }
 
 }  // namespace

@@ -24,16 +24,16 @@ ClassHandle ProbeClass()
     static ClassHandle cls = [] {
         RegisterClasses({
             {"SendProbeBase", "NSObject", {},
-             {{"echoInt:", "i@:i", false, reinterpret_cast<Imp>(&EchoInt)},
-              {"echoFloat:", "f@:f", false, reinterpret_cast<Imp>(&EchoFloat)},
-              {"echoPointer:", "^v@:^v", false, reinterpret_cast<Imp>(&EchoPointer)},
-              {"echoRect:", "{RectangleF=ffff}@:{RectangleF=ffff}", false, reinterpret_cast<Imp>(&EchoRect)},
-              {"sum:and:and:", "i@:iii", false, reinterpret_cast<Imp>(&Sum3)},
-              {"answer", "i@:", false, reinterpret_cast<Imp>(&BaseAnswer)},
-              {"classEcho:", "i@:i", true, reinterpret_cast<Imp>(&EchoInt)}}},
+             {InstanceMethod<&EchoInt>("echoInt:"),
+              InstanceMethod<&EchoFloat>("echoFloat:"),
+              InstanceMethod<&EchoPointer>("echoPointer:"),
+              InstanceMethod<&EchoRect>("echoRect:"),
+              InstanceMethod<&Sum3>("sum:and:and:"),
+              InstanceMethod<&BaseAnswer>("answer"),
+              ClassMethod<&EchoInt>("classEcho:")}},
             {"SendProbeDerived", "SendProbeBase", {},
-             {{"answer", "i@:", false, reinterpret_cast<Imp>(&DerivedAnswer)},
-              {"echoRect:", "{RectangleF=ffff}@:{RectangleF=ffff}", false, reinterpret_cast<Imp>(&SwapRect)}}},
+             {InstanceMethod<&DerivedAnswer>("answer"),
+              InstanceMethod<&SwapRect>("echoRect:")}},
         });
         return GetClass("SendProbeDerived");
     }();

@@ -1,6 +1,7 @@
 // Controls and services: slider range, pasteboard, alerts, openURL:, screen geometry.
 #include "TestClasses.h"
 
+#include "platform/objc/Registration.h"
 #include "platform/uikit/Inspection.h"
 
 #include <cmath>
@@ -86,6 +87,37 @@ TEST_F(ControlsTest, AlertsStackAndTheTopOneGoesFirst)
     I::DismissTopAlert();
     I::DismissTopAlert();  // none left: nothing happens
     EXPECT_TRUE(I::Alerts().empty());
+}
+
+struct AlertCall {
+    std::string selector;
+    Handle alert;
+    NSInteger index;
+    friend bool operator==(const AlertCall&, const AlertCall&) = default;
+};
+std::vector<AlertCall> alertCalls;
+
+void HeardOfButton(Handle, Selector selector, Handle alert, NSInteger index)
+{
+    alertCalls.push_back({SelectorName(selector), alert, index});
+}
+
+// The delegate's methods take the button index as an NSInteger; the dismissal sends one.
+TEST_F(ControlsTest, TheAlertsDelegateHearsOfTheCancelButtonByItsIndex)
+{
+    RegisterClasses({{"AlertProbeDelegate", "NSObject", {},
+                      {InstanceMethod<&HeardOfButton>("alertView:clickedButtonAtIndex:"),
+                       InstanceMethod<&HeardOfButton>("alertView:didDismissWithButtonIndex:")}}});
+    Handle native = Send<Handle>(GetClass("AlertProbeDelegate"), Sel("new"));
+    alertCalls.clear();
+    {
+        auto alert = New<UIKit::UIAlertView>("Title", "message", ObjectBridge::Lookup(native), "OK");
+        alert->Show();
+        UIKit::Inspection::DismissTopAlert();
+        EXPECT_EQ(alertCalls, (std::vector<AlertCall>{{"alertView:clickedButtonAtIndex:", alert->GetHandle(), 0},
+                                                      {"alertView:didDismissWithButtonIndex:", alert->GetHandle(), 0}}));
+    }
+    Send<void>(native, Sel("release"));
 }
 
 TEST_F(ControlsTest, ARefusedUrlAnswersNo)

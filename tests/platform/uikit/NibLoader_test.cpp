@@ -66,13 +66,13 @@ TEST_F(NibLoaderTest, ControlActionsReachTheTargetThroughTheRuntimeWithTheContro
     ASSERT_TRUE(refresh && done && chooser && field);
 
     I::Tap(refresh);
-    I::Tap(done);  // a selector without a colon still gets its sender
+    I::Tap(done);  // a selector without a colon takes no sender
     I::SelectSegment(chooser, 1);
     I::SelectSegment(chooser, 1);  // the selected segment again: no change, no action
     I::TypeText(field, "key");
     using Sent = std::vector<std::pair<std::string, Handle>>;
     EXPECT_EQ(screen->actions,
-              (Sent{{"tapped:", refresh}, {"done", done}, {"changed:", chooser}, {"changed:", field}}));
+              (Sent{{"tapped:", refresh}, {"done", nullptr}, {"changed:", chooser}, {"changed:", field}}));
     EXPECT_EQ(GetWrapper<UIKit::UITextField>(field, "UITextField")->Text(), "key");
 
     auto button = GetWrapper<UIKit::UIButton>(refresh, "UIButton");

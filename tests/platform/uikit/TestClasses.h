@@ -26,7 +26,7 @@ public:
     void ViewDidUnload() override;
     void ViewWillAppear(bool animated) override;
     void Tapped(const Foundation::NSObjectRef& sender) { Record("tapped:", sender); }
-    void Done(const Foundation::NSObjectRef& sender) { Record("done", sender); }
+    void Done() { Record("done", nullptr); }
     void Changed(const Foundation::NSObjectRef& sender) { Record("changed:", sender); }
 
     // The object an outlet variable holds.
