@@ -80,18 +80,26 @@ const Construction& CurrentConstruction()
     return constructions.back();
 }
 
-void Adopted(const NSObjectRef& wrapper)
+NSObjectRef Adopted(const NSObjectRef& wrapper)
 {
     Handle handle = wrapper->GetHandle();
-    if (!handle) return;
+    if (!handle) return nullptr;
     Table& t = LiveTable();
     {
         std::lock_guard lock(t.mutex);
         auto it = t.entries.find(handle);
-        if (it == t.entries.end() || it->second.wrapper != wrapper.get()) return;
+        if (it == t.entries.end()) return nullptr;
+        if (it->second.wrapper != wrapper.get()) return it->second.weak.lock();
         it->second.weak = wrapper;
     }
     ObjectBridge::Reevaluate(handle);
+    return nullptr;
+}
+
+void ThrowOtherWrapper(const NSObjectRef& existing, const std::type_info& wanted)
+{
+    std::string name = ClassMap::NativeClassNameFor(wanted);
+    throw Platform::InvalidCastError(existing->NativeClassName(), name.empty() ? wanted.name() : name);
 }
 
 }  // namespace detail
@@ -139,10 +147,13 @@ void ObjectBridge::Enter(Handle handle, NSObject* wrapper)
     if (!handle) return;
     bool bridged = IsBridgeClass(ClassOf(handle));
     NSObjectRef displaced;
+    NSObjectRef live;  // released after the lock, like displaced
     {
         Table& t = LiveTable();
         std::lock_guard lock(t.mutex);
         Entry& e = t.entries[handle];
+        // A live wrapper keeps its entry and the bridge variable; New<T> answers it instead.
+        if (e.wrapper && e.wrapper != wrapper && (live = e.weak.lock())) return;
         displaced = std::move(e.strong);  // an entry whose wrapper is ending gives way
         e = Entry{wrapper, {}, nullptr, bridged};
     }
@@ -175,26 +186,18 @@ void ObjectBridge::Move(Handle from, Handle to, NSObject* wrapper)
 void ObjectBridge::Reevaluate(Handle handle)
 {
     if (!handle) return;
+    NSObjectRef dropped;  // released after the lock: the wrapper may end with it
     Table& t = LiveTable();
-    {
-        std::lock_guard lock(t.mutex);
-        auto it = t.entries.find(handle);
-        if (it == t.entries.end() || !it->second.bridged) return;
+    std::lock_guard lock(t.mutex);
+    auto it = t.entries.find(handle);
+    if (it == t.entries.end() || !it->second.bridged) return;
+    // Read under the lock, so the decision rests on the count of the entry it changes.
+    Entry& e = it->second;
+    if (RetainCount(handle) > 1) {
+        if (!e.strong) e.strong = e.weak.lock();
+    } else {
+        dropped = std::move(e.strong);
     }
-    unsigned long count = RetainCount(handle);
-    NSObjectRef dropped;
-    {
-        std::lock_guard lock(t.mutex);
-        auto it = t.entries.find(handle);
-        if (it == t.entries.end()) return;
-        Entry& e = it->second;
-        if (count > 1) {
-            if (!e.strong) e.strong = e.weak.lock();
-        } else {
-            dropped = std::move(e.strong);
-        }
-    }
-    // dropped goes out of scope here, outside the lock: the wrapper may end now.
 }
 
 void ObjectBridge::NativeEnding(Handle handle)

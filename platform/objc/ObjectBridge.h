@@ -30,10 +30,16 @@ public:
 };
 // The innermost construction under way on this thread; fails loudly when there is none.
 const Construction& CurrentConstruction();
-void Adopted(const NSObjectRef& wrapper);
+// Makes the new wrapper the one the table hands out, unless another live wrapper already
+// stands for its native object: that one is answered, and the new one is not entered.
+NSObjectRef Adopted(const NSObjectRef& wrapper);
+[[noreturn]] void ThrowOtherWrapper(const NSObjectRef& existing, const std::type_info& wanted);
 }  // namespace detail
 
-// Creates a wrapper of type T: the only way to make one.
+// Creates a wrapper of type T: the only way to make one. A native object has one wrapper at
+// most: when the object that T ends up with already has a live wrapper (a cached number, a
+// shared constant, an initialiser that answers an existing object), that wrapper is answered
+// and the one made here goes again, giving up its own native reference.
 template <class T, class... A>
 std::shared_ptr<T> New(A&&... args)
 {
@@ -43,7 +49,10 @@ std::shared_ptr<T> New(A&&... args)
         detail::ConstructionScope scope(typeid(T));
         wrapper.reset(new T(std::forward<A>(args)...));
     }
-    detail::Adopted(wrapper);
+    if (NSObjectRef existing = detail::Adopted(wrapper)) {
+        if (auto same = std::dynamic_pointer_cast<T>(existing)) return same;
+        detail::ThrowOtherWrapper(existing, typeid(T));
+    }
     return wrapper;
 }
 

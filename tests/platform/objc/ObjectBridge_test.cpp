@@ -3,6 +3,7 @@
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSError.h"
+#include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSString.h"
 #include "platform/objc/BridgeEntries.h"
 
@@ -62,6 +63,52 @@ TEST_F(ObjectBridgeTest, TwoLookupsOfOneObjectGiveOneWrapper)
     EXPECT_EQ(ObjectBridge::Lookup(text->GetHandle()), text);
     EXPECT_EQ(ObjectBridge::Lookup(text->GetHandle()), ObjectBridge::Lookup(text->GetHandle()));
     EXPECT_EQ(ObjectBridge::Lookup(nullptr), nullptr);
+}
+
+// GNUstep hands out one native object for every request of a small number; each request
+// made through the factory must still answer that object's one wrapper.
+TEST_F(ObjectBridgeTest, CachedNumbersKeepOneWrapperAndBalancedCounts)
+{
+    for (int value : {0, 1, -1, 12}) {
+        SCOPED_TRACE(value);
+        Foundation::AutoreleasePool pool;
+        auto first = Foundation::NSNumber::FromInt(value);
+        Handle h = first->GetHandle();
+        std::size_t live = ObjectBridge::LiveCount();
+        unsigned long count = RetainCountOf(h);
+        {
+            auto second = Foundation::NSNumber::FromInt(value);
+            ASSERT_EQ(second->GetHandle(), h) << "GNUstep no longer caches this number";
+            EXPECT_EQ(second.get(), first.get());
+            EXPECT_EQ(ObjectBridge::Lookup(h).get(), first.get());
+            EXPECT_EQ(ObjectBridge::LiveCount(), live);
+        }
+        EXPECT_EQ(RetainCountOf(h), count) << "the wrapper made and dropped gave its reference back";
+        EXPECT_EQ(ObjectBridge::Find(h).get(), first.get());
+    }
+}
+
+TEST_F(ObjectBridgeTest, FactoryOnAWrappedObjectAnswersItsWrapper)
+{
+    Handle handle = nullptr;
+    {
+        auto counted = New<Counted>();
+        handle = counted->GetHandle();
+        counted->pokes = 3;
+        auto again = New<Counted>(handle);
+        EXPECT_EQ(again.get(), counted.get());
+        EXPECT_EQ(Counted::alive, 1) << "the second wrapper went again at once";
+        EXPECT_EQ(RetainCountOf(handle), 1u);
+        Send<void>(handle, Sel("poke"));
+        EXPECT_EQ(counted->pokes, 4) << "the bridge variable still names the first wrapper";
+
+        auto text = Foundation::NSString::FromText("taken");
+        EXPECT_THROW(New<Counted>(text->GetHandle()), Platform::PlatformError);
+        EXPECT_EQ(ObjectBridge::Find(text->GetHandle()).get(), text.get());
+        EXPECT_EQ(Counted::alive, 1);
+    }
+    EXPECT_EQ(Counted::alive, 0);
+    EXPECT_EQ(ObjectBridge::Find(handle), nullptr);
 }
 
 TEST_F(ObjectBridgeTest, UnmappedNativeSubclassComesBackAsNearestMappedWrapper)
