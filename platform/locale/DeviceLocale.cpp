@@ -90,7 +90,7 @@ void SetCurrentIdentifier(const std::string& identifier)
     st.symbols.reset();
 }
 
-const NumberSymbols& CurrentNumberSymbols()
+NumberSymbols CurrentNumberSymbols()
 {
     std::string identifier = CurrentIdentifier();
     State& st = GetState();
@@ -100,8 +100,9 @@ const NumberSymbols& CurrentNumberSymbols()
     }
     NumberSymbols symbols = ReadSymbols(identifier);
     std::lock_guard lock(st.mutex);
-    if (!st.symbols) st.symbols = std::move(symbols);
-    return *st.symbols;
+    // The locale may have changed while they were read: they are kept only for the current one.
+    if (!st.symbols && st.identifier == identifier) st.symbols = symbols;
+    return symbols;
 }
 
 }  // namespace Platform::DeviceLocale

@@ -13,7 +13,8 @@ std::string CurrentIdentifier();
 // Chooses the device's locale (the device and tests do this); the symbols are read anew. An
 // empty identifier goes back to the environment's.
 void SetCurrentIdentifier(const std::string& identifier);
-// The current locale's number symbols; read once per locale and kept.
-const NumberSymbols& CurrentNumberSymbols();
+// The current locale's number symbols; read once per locale and kept. A copy: a later change of
+// locale leaves what a caller holds as it was.
+NumberSymbols CurrentNumberSymbols();
 
 }  // namespace Platform::DeviceLocale

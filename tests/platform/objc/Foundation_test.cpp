@@ -66,6 +66,7 @@ TEST(Foundation, DeviceLocaleGivesItsNumberSymbols)
     EXPECT_NE(de.negativeInfinity, de.positiveInfinity);
     Platform::DeviceLocale::SetCurrentIdentifier("en_US");
     EXPECT_EQ(Platform::DeviceLocale::CurrentNumberSymbols().decimalSeparator, ".");
+    EXPECT_EQ(de.decimalSeparator, ",") << "what a caller holds outlives a change of locale";
 }
 
 }  // namespace
