@@ -1,5 +1,6 @@
 // The interface-file loader. Connections are data: the file is read and checked in full
-// (objects, properties, trees, outlets, actions) before any outlet or action is connected.
+// (objects, properties, trees, outlets, actions) before any outlet or action is connected;
+// only a setter refusing its object can fail a load after that.
 #include "platform/uikit/NibLoader.h"
 
 #include "platform/uikit/NativeClasses.h"
@@ -243,11 +244,16 @@ public:
             for (const PlistValue& entry : Checked(it->second, ActionsKey, Array))
                 actions.push_back(ResolveAction(Checked(entry, "an entry of actions", Dictionary)));
 
-        for (const Outlet& outlet : outlets) {
-            try {
-                Connect(outlet);
-            } catch (const Platform::PlatformError& e) {
-                Fail("outlet " + Quoted(outlet.name) + ": " + e.what());
+        // A setter may refuse its object, which no check beforehand can tell; the setter outlets
+        // go first, so that a refusal leaves every variable outlet and action unconnected.
+        for (bool throughVariable : {false, true}) {
+            for (const Outlet& outlet : outlets) {
+                if (outlet.throughVariable != throughVariable) continue;
+                try {
+                    Connect(outlet);
+                } catch (const Platform::PlatformError& e) {
+                    Fail("outlet " + Quoted(outlet.name) + ": " + e.what());
+                }
             }
         }
         static Selector addTargetSel = Sel("addTarget:action:forControlEvents:");

@@ -33,7 +33,9 @@ inline constexpr const char* FileSuffix = ".nib.plist";
 
 // Loads `<main bundle>/<name>.nib.plist`. Returns the top-level objects (those in no view
 // tree), autoreleased: what an outlet, a view tree or another owner holds survives the pool.
-// A bad file raises a failure naming the file and the item, and connects nothing.
+// A bad file raises a failure naming the file and the item, and connects nothing. A setter
+// outlet whose setter refuses its object fails the load too: the setter outlets before it in
+// the file are then connected, and nothing else (setter outlets are connected first).
 std::vector<ObjCRuntime::Handle> Load(const std::string& name, ObjCRuntime::Handle owner);
 // The same from another directory (a bundle other than the main one).
 std::vector<ObjCRuntime::Handle> Load(const std::string& name, ObjCRuntime::Handle owner,

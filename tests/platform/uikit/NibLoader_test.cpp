@@ -93,6 +93,7 @@ TEST_F(NibLoaderTest, BadFilesFailNamingTheFileAndTheItemAndConnectNothing)
         {"UnknownAction", {"UnknownAction.nib.plist", "action \"noSuchAction:\""}},
         {"NotAControl", {"NotAControl.nib.plist", "action \"tapped:\"", "not a control"}},
         {"UnknownProperty", {"UnknownProperty.nib.plist", "object \"label\"", "\"txet\""}},
+        {"SetterRefuses", {"SetterRefuses.nib.plist", "outlet \"view\"", "setView:"}},
         {"Missing", {"Missing.nib.plist", "no such file"}},
     };
     for (const BadFile& c : cases) {
