@@ -10,6 +10,7 @@
 #include "platform/locale/DeviceLocale.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIThread.h"
 
 #include <cmath>
 #include <limits>
@@ -54,20 +55,22 @@ FlipsideViewController::~FlipsideViewController() = default;
 
 FlipsideViewController::SubscriptionId FlipsideViewController::SubscribeFinished(FinishedHandler handler)
 {
+    CHECK_ON_UI_THREAD();
     std::lock_guard guard(lock_);
-    auto list = std::make_shared<HandlerList>(*finishedHandlers_.load());
+    auto list = std::make_shared<HandlerList>(*finishedHandlers_);
     SubscriptionId id = nextSubscription_++;
     list->push_back({id, std::move(handler)});
-    finishedHandlers_.store(std::move(list));
+    finishedHandlers_ = std::move(list);
     return id;
 }
 
 void FlipsideViewController::UnsubscribeFinished(SubscriptionId id)
 {
+    CHECK_ON_UI_THREAD();
     std::lock_guard guard(lock_);
-    auto list = std::make_shared<HandlerList>(*finishedHandlers_.load());
+    auto list = std::make_shared<HandlerList>(*finishedHandlers_);
     std::erase_if(*list, [id](const Subscription& s) { return s.id == id; });
-    finishedHandlers_.store(std::move(list));
+    finishedHandlers_ = std::move(list);
 }
 
 void FlipsideViewController::ViewDidLoad()
@@ -128,6 +131,7 @@ void FlipsideViewController::ToggleButton(const NSObjectRef&)
 
 void FlipsideViewController::Done()
 {
+    CHECK_ON_UI_THREAD();
     // A field with no text at all holds no key the user typed: it is stored as the empty key.
     std::string key = Required(txtApiKey(), "txtApiKey")->Text().value_or("");
     try {
@@ -137,7 +141,7 @@ void FlipsideViewController::Done()
         Platform::Console::WriteLine(KeyStoreFailedLogLine);
         return;
     }
-    std::shared_ptr<const HandlerList> handlers = finishedHandlers_.load();
+    std::shared_ptr<const HandlerList> handlers = finishedHandlers_;  // the list of this moment
     if (handlers->empty()) return;
     NSObjectRef sender = shared_from_this();
     for (const Subscription& s : *handlers) s.handler(sender, EventArgs{});

@@ -9,7 +9,6 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,7 +41,8 @@ public:
     explicit FlipsideViewController(Foundation::Handle handle);
     ~FlipsideViewController() override;
 
-    // The Finished event: subscribe and unsubscribe under the controller's own lock.
+    // The Finished event: subscribe and unsubscribe under the controller's own lock. Like
+    // everything the controller does, they run on the UI thread (checked in debug builds).
     SubscriptionId SubscribeFinished(FinishedHandler handler);
     void UnsubscribeFinished(SubscriptionId id);
 
@@ -85,10 +85,12 @@ private:
     UIKit::UISwitchRef tglPayoutNotificationsRef_;
     UIKit::UISwitchRef tglDowntimeNotificationsRef_;
     UIKit::UISliderRef sldIntervalRef_;
-    // Replaced whole on every change, so raising the event reads, without the lock, a list
-    // that no one changes.
-    std::atomic<std::shared_ptr<const HandlerList>> finishedHandlers_;
+    // Replaced whole on every change, so a handler that subscribes or unsubscribes while the
+    // event is raised leaves the list being called as it was.
+    std::shared_ptr<const HandlerList> finishedHandlers_;
 
+    // The controller's own lock, held while the subscriber list is replaced. It orders nothing
+    // between threads: the controller is used on the UI thread only.
     std::mutex lock_;
     SubscriptionId nextSubscription_ = 1;
 };

@@ -2,6 +2,7 @@
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/uikit/NativeClasses.h"
 #include "platform/uikit/Platform.h"
+#include "platform/uikit/UIThread.h"
 #include "platform/uikit/internal/Application.h"
 #include "platform/uikit/internal/DeviceConfig.h"
 
@@ -47,6 +48,7 @@ void SetEventSource(std::function<std::optional<Event>()> source) { Config().sou
 
 void RunEvent(const Event& event)
 {
+    CHECK_ON_UI_THREAD();
     // The hook runs after a failed event too (the user defaults are written after every
     // event); the failure then goes on to the caller.
     try {
@@ -74,6 +76,7 @@ void ResetForTesting()
     Foundation::AutoreleasePool pool;
     internal::ForgetViewControllers();
     internal::ForgetApplication();
+    UIThread::Forget();
 }
 
 }  // namespace Device

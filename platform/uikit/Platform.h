@@ -14,8 +14,8 @@ void SetMainBundlePath(const std::filesystem::path& path);
 std::filesystem::path MainBundlePath();
 
 // The run loop pulls events from here, one at a time, each run inside its own autorelease
-// pool on the UI thread. No event (nullopt) ends the loop and UIApplicationMain returns;
-// in-process tests then send events with RunEvent.
+// pool on the UI thread (UIThread.h). No event (nullopt) ends the loop and UIApplicationMain
+// returns; in-process tests then send events with RunEvent, on the same thread.
 using Event = std::function<void()>;
 void SetEventSource(std::function<std::optional<Event>()> source);
 // Runs one event as the run loop does (pool, then the after-event hook).

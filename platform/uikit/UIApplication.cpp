@@ -6,6 +6,7 @@
 #include "platform/uikit/NativeClasses.h"
 #include "platform/uikit/NibLoader.h"
 #include "platform/uikit/Platform.h"
+#include "platform/uikit/UIThread.h"
 #include "platform/uikit/internal/Application.h"
 #include "platform/uikit/internal/ClassSpecs.h"
 #include "platform/uikit/internal/DeviceConfig.h"
@@ -216,6 +217,7 @@ void UIApplication::ScheduleLocalNotification(const UILocalNotificationRef& noti
 
 int UIApplicationMain(int, char**, const char* principalClassName, const char* delegateClassName)
 {
+    UIThread::Record();
     EnsureNativeClasses();
     const char* className = principalClassName ? principalClassName : internal::UIApplicationClassName;
     ClassHandle cls = GetClass(className);

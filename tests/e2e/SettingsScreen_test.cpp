@@ -8,11 +8,13 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/uikit/Platform.h"
+#include "platform/uikit/UIThread.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace E2e {
 namespace {
@@ -373,6 +375,32 @@ TEST_F(SettingsScreen, DoneRaisesFinishedToEverySubscriberInOrderWithTheControll
     EXPECT_THAT(calls, ElementsAre(std::pair(1, self), std::pair(2, self), std::pair(3, self)));
     EXPECT_EQ(StoredSettings::ReadApiKey(), "key-with-listeners");
     EXPECT_TRUE(OnSettingsScreen());  // only the main screen's own handler dismisses
+}
+
+// The controller and the run loop are used on the UI thread only; debug builds stop a call
+// from any other thread at once instead of letting it race the UI thread.
+TEST_F(SettingsScreen, EntryPointsStopWhenCalledOffTheUiThread)
+{
+#if POOL_DEBUG_CHECKS
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto settings = PresentOwnSettings();
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"subscribe", [&] { settings->SubscribeFinished([](auto&&...) {}); }},
+        {"unsubscribe", [&] { settings->UnsubscribeFinished(1); }},
+        {"done", [&] { settings->Done(nullptr); }},
+        {"event", [] { UIKit::Device::RunEvent([] {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(std::thread(c.call).join(), "off the UI thread");
+    }
+    settings->SubscribeFinished([](auto&&...) {});  // the UI thread itself passes
+#else
+    GTEST_SKIP() << "the UI thread is checked in builds with debug checks";
+#endif
 }
 
 // The secure store refuses the key: the typed key stays in the field, the screen stays for

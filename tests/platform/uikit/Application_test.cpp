@@ -2,8 +2,10 @@
 #include "TestClasses.h"
 
 #include "platform/uikit/Inspection.h"
+#include "platform/uikit/UIThread.h"
 
 #include <deque>
+#include <thread>
 
 namespace UIKitTest {
 namespace {
@@ -79,6 +81,27 @@ TEST_F(ApplicationTest, ScheduledNotificationsAreKeptWithTheApplication)
     EXPECT_EQ(UIKit::Inspection::ScheduledNotifications(), std::vector<std::string>{"payout arrived"});
     UIKit::Device::ResetForTesting();
     EXPECT_TRUE(UIKit::Inspection::ScheduledNotifications().empty());
+}
+
+// The thread check rests on this record: the launching thread, or without a launch the
+// first thread that asks, is the UI thread and no other is.
+TEST_F(ApplicationTest, OneThreadIsTheUiThread)
+{
+    namespace T = UIKit::UIThread;
+    auto onAnotherThread = [] {
+        bool current = false;
+        std::thread([&] { current = T::IsCurrent(); }).join();
+        return current;
+    };
+    T::Record();
+    EXPECT_TRUE(T::IsCurrent());
+    EXPECT_FALSE(onAnotherThread());
+
+    T::Forget();
+    EXPECT_TRUE(onAnotherThread()) << "without a record the first thread that asks is taken";
+    EXPECT_FALSE(T::IsCurrent());
+    T::Record();
+    EXPECT_TRUE(T::IsCurrent()) << "a launch records its own thread";
 }
 
 }  // namespace
