@@ -3,9 +3,12 @@
 
 #include "device/sample-service/AccountGenerator.h"
 #include "device/sample-service/DocumentShape.h"
+#include "device/sample-service/RawTlsPeer.h"
 #include "device/sample-service/ServiceIdentity.h"
 
 #include <httplib.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <charconv>
@@ -46,6 +49,17 @@ constexpr std::string_view kFaultCut = "fault-cut";
 constexpr std::string_view kFaultNotJson = "fault-notjson";
 constexpr std::string_view kFaultArray = "fault-array";
 constexpr std::string_view kFaultNotUtf8 = "fault-notutf8";
+constexpr std::string_view kFault302 = "fault-302";
+constexpr std::string_view kFaultRedirectHttp = "fault-redirect-http";
+constexpr std::string_view kFaultRedirectHttp443 = "fault-redirect-http-443";
+constexpr std::string_view kFaultNotHttp = "fault-nothttp";
+constexpr std::string_view kFaultBigHeader = "fault-bigheader";
+
+constexpr int kRedirectStatus = 302;
+constexpr std::size_t kBigHeaderBytes = 200 * 1024;
+constexpr char kBigHeaderName[] = "X-Padding";
+// What the second TLS port answers: another protocol's greeting, not an HTTP response.
+constexpr char kNotHttpAnswer[] = "220 pool.test service ready\r\n";
 
 constexpr char kUnknownKeyBody[] = R"({"error":"no account is known under this key"})";
 constexpr char kNotFoundBody[] = R"({"error":"not found"})";
@@ -71,6 +85,19 @@ bool IsFixtureName(std::string_view key)
                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                       c == '_';
            });
+}
+
+// Index of the service in the TLS context's data, and of the mark on a connection already counted.
+int ServiceIndex()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+int CountedIndex()
+{
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
 }
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path)
@@ -121,10 +148,18 @@ struct SampleService::Server {
         : owner(owner),
           identity(owner.options_.maxDuration + kValidityMargin),
           certificate(owner.options_.certificateFile),
-          http(identity.Certificate(), identity.Key())
+          http(identity.Certificate(), identity.Key()),
+          notHttp(identity.Certificate(), identity.Key(), kNotHttpAnswer)
     {
         if (!http.is_valid()) throw std::runtime_error("the sample service could not set up TLS");
         WriteFileAtomically(certificate.File(), identity.CertificatePem());
+        SSL_CTX* context = http.ssl_context();
+        SSL_CTX_set_ex_data(context, ServiceIndex(), &owner);
+        SSL_CTX_set_info_callback(context, &NoteHandshakeEnd);
+        clearText.Get(".*", [this](const httplib::Request&, httplib::Response& res) {
+            ++this->owner.clearTextRequests_;
+            Json(res, GenerateAccount(kDemoWorkers));
+        });
     }
 
     void Handle(const std::string& key, httplib::Response& res)
@@ -163,6 +198,23 @@ struct SampleService::Server {
             account.workers = 3;
             account.invalidUtf8Name = true;
             return Json(res, GenerateAccount(account));
+        } else if (key == kFault302) {
+            return Json(res, GenerateAccount(kDemoWorkers), kRedirectStatus);
+        } else if (key == kFaultRedirectHttp) {
+            return res.set_redirect("http://" + std::string(kLoopback) + ":" + std::to_string(owner.clearTextPort_) +
+                                        std::string(Shape::kStatsPath) + key,
+                                    kRedirectStatus);
+        } else if (key == kFaultRedirectHttp443) {
+            return res.set_redirect("http://" + std::string(Shape::kStatsHost) + ":" +
+                                        std::to_string(Shape::kStatsPort) + std::string(Shape::kStatsPath) + key,
+                                    kRedirectStatus);
+        } else if (key == kFaultNotHttp) {
+            return res.set_redirect("https://" + std::string(kLoopback) + ":" + std::to_string(notHttp.Port()) +
+                                        std::string(Shape::kStatsPath) + key,
+                                    kRedirectStatus);
+        } else if (key == kFaultBigHeader) {
+            res.set_header(kBigHeaderName, std::string(kBigHeaderBytes, 'p'));
+            return Json(res, GenerateAccount(kDemoWorkers));
         } else if (IsFixtureName(key)) {
             if (auto text = ReadFile(owner.options_.fixtures / (key + kFixtureSuffix))) return Json(res, *text);
         }
@@ -178,8 +230,24 @@ struct SampleService::Server {
     ServiceIdentity identity;
     CertificatePlace certificate;
     httplib::SSLServer http;
+    httplib::Server clearText;
+    RawTlsPeer notHttp;
 
 private:
+    // A handshake that ends because the client spoke plain HTTP to the TLS port counts as a
+    // clear-text request, once per connection.
+    static void NoteHandshakeEnd(const SSL* ssl, int where, int result)
+    {
+        if (!(where & SSL_CB_EXIT) || result > 0) return;
+        const unsigned long error = ERR_peek_last_error();
+        if (ERR_GET_LIB(error) != ERR_LIB_SSL || ERR_GET_REASON(error) != SSL_R_HTTP_REQUEST) return;
+        SSL* connection = const_cast<SSL*>(ssl);
+        if (SSL_get_ex_data(connection, CountedIndex()) != nullptr) return;
+        SSL_set_ex_data(connection, CountedIndex(), connection);
+        auto* service = static_cast<SampleService*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ServiceIndex()));
+        if (service != nullptr) ++service->clearTextRequests_;
+    }
+
     static std::optional<std::string_view> Prefixed(std::string_view key, std::string_view prefix)
     {
         if (key.substr(0, prefix.size()) != prefix) return std::nullopt;
@@ -253,6 +321,12 @@ SampleService::SampleService(Options options) : options_(std::move(options)), se
         throw std::runtime_error("the sample service could not listen on " + std::string(kLoopback) +
                                  (options_.port ? " port " + std::to_string(options_.port) : std::string()));
 
+    httplib::Server& clearText = server_->clearText;
+    clearText.set_keep_alive_max_count(1);
+    clearTextPort_ = clearText.bind_to_any_port(kLoopback);
+    if (clearTextPort_ <= 0)
+        throw std::runtime_error("the sample service could not listen for clear text on " + std::string(kLoopback));
+
     listener_ = std::thread([this] {
         server_->http.listen_after_bind();
         {
@@ -275,6 +349,9 @@ SampleService::SampleService(Options options) : options_(std::move(options)), se
         if (http.is_running()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // Started last, as nothing after it throws; stop() is ignored until it runs, as above.
+    clearTextListener_ = std::thread([this] { server_->clearText.listen_after_bind(); });
+    while (!clearText.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     watchdog_ = std::thread([this] { Watch(); });
 }
 
@@ -311,6 +388,8 @@ void SampleService::Stop()
     changed_.notify_all();
     if (watchdog_.joinable()) watchdog_.join();
     if (listener_.joinable()) listener_.join();
+    server_->clearText.stop();
+    if (clearTextListener_.joinable()) clearTextListener_.join();
 }
 
 }  // namespace Device

@@ -1,6 +1,7 @@
 // The loopback sample service: account documents by API key over HTTPS, with fault modes, on 127.0.0.1.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -22,7 +23,17 @@ namespace Device {
 //   fault-notutf8   a worker name with bytes that are not UTF-8
 //   fault-big-<MB>  an account of about MB megabytes
 //   fault-kind-<member>  that member (one of the seven) of a kind no conversion accepts
+//   fault-302       status 302 with an account as its body but no Location
+//   fault-redirect-http      302 to the same path over plain http at the service's clear-text port
+//   fault-redirect-http-443  302 to the same path over plain http at Shape::kStatsHost, https's port
+//   fault-nothttp   302 to the same path over https at a second TLS port, which answers with
+//                   bytes that are not HTTP
+//   fault-bigheader an account with a 200 KB response header
 // Anything else is 404 with a short JSON error body.
+//
+// Clear text is counted, so that a test can tell that nothing was sent in it: every request to
+// the clear-text port (which answers any path with an account, as a hostile server would), and
+// every plain HTTP request that arrives on the TLS port.
 class SampleService {
 public:
     struct Options {
@@ -44,6 +55,10 @@ public:
     SampleService& operator=(const SampleService&) = delete;
 
     int Port() const { return port_; }
+    // The plain-HTTP port on 127.0.0.1.
+    int ClearTextPort() const { return clearTextPort_; }
+    // Plain HTTP requests received so far, on either port.
+    std::size_t ClearTextRequests() const { return clearTextRequests_.load(); }
     // The PEM file of the service's self-signed certificate, for clients to trust; it names
     // Shape::kStatsHost and 127.0.0.1 and is valid as long as the service may run.
     const std::filesystem::path& CertificateFile() const;
@@ -58,12 +73,15 @@ private:
     Options options_;
     std::unique_ptr<Server> server_;
     int port_ = 0;
+    int clearTextPort_ = 0;
+    std::atomic<std::size_t> clearTextRequests_{0};
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;
     bool stopped_ = false;
     std::size_t requests_ = 0;
     std::thread listener_;
+    std::thread clearTextListener_;
     std::thread watchdog_;
 };
 

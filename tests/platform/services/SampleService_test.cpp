@@ -174,6 +174,23 @@ TEST_F(SampleServiceTest, DocumentFaultsAreUnreadableOrNotObjects)
     EXPECT_FALSE(Document::Parse(Get("fault-array")).Root().IsObject());
 }
 
+// The count that tests rely on to show that nothing went out in clear: plain HTTP to either port
+// counts, TLS does not.
+TEST_F(SampleServiceTest, CountsClearTextRequestsOnBothPorts)
+{
+    Net::HttpClient client;
+    const std::string path = std::string(Shape::kStatsPath) + "demo";
+    Get("demo");
+    EXPECT_EQ(service_->ClearTextRequests(), 0u);
+    EXPECT_NO_THROW(Document::Parse(client.GetText("http://127.0.0.1:" + std::to_string(service_->ClearTextPort()) +
+                                                   path)));
+    EXPECT_EQ(service_->ClearTextRequests(), 1u);
+    EXPECT_THROW(client.GetText("http://127.0.0.1:" + std::to_string(service_->Port()) + path), PlatformError);
+    EXPECT_EQ(service_->ClearTextRequests(), 2u);
+    Get("demo");
+    EXPECT_EQ(service_->ClearTextRequests(), 2u);
+}
+
 TEST_F(SampleServiceTest, KeysCannotReachFilesOutsideTheFixtures)
 {
     for (std::string key : {"..%2FCMakeLists", "../CMakeLists", "%2E%2E/%2E%2E/CMakeLists.txt", "demo.json",
