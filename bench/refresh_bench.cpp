@@ -75,7 +75,8 @@ private:
 
         // The device's network, as the simulated device sets it up.
         Platform::Net::SetLoopbackOnly(true);
-        Platform::Net::RouteHost(std::string(Shape::kStatsHost), Shape::kStatsPort, kLoopback, service_->Port());
+        Platform::Net::RouteHost(std::string(Shape::kStatsScheme), std::string(Shape::kStatsHost), Shape::kStatsPort,
+                                 kLoopback, service_->Port());
         Platform::Net::SetTrustedCertificates(certificate_);
 
         curl_global_init(CURL_GLOBAL_DEFAULT);

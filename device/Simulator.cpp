@@ -208,7 +208,8 @@ Simulator::Simulator(Options options) : options_(std::move(options))
         }
         Platform::Net::SetLoopbackOnly(true);
         if (servicePort_ > 0)
-            Platform::Net::RouteHost(std::string(Shape::kStatsHost), Shape::kStatsPort, LoopbackAddress, servicePort_);
+            Platform::Net::RouteHost(std::string(Shape::kStatsScheme), std::string(Shape::kStatsHost),
+                                     Shape::kStatsPort, LoopbackAddress, servicePort_);
         if (!certificate.empty()) Platform::Net::SetTrustedCertificates(certificate);
 
         UIKit::Device::SetMainBundlePath(options_.bundle.empty() ? MainBundle() : options_.bundle);

@@ -20,6 +20,7 @@ constexpr std::array<std::string_view, 7> kMembers = {kSummaryA, kTotalRate, kSu
                                                       kRunning, kCounterA, kCounterB};
 
 // The document of API key K is at kStatsUrlPrefix + K; the service answers kStatsPath + K.
+constexpr std::string_view kStatsScheme = "https";
 constexpr std::string_view kStatsHost = "pool.test";
 constexpr std::string_view kStatsPath = "/acct/";
 constexpr std::string_view kStatsUrlPrefix = "https://pool.test/acct/";
@@ -29,6 +30,7 @@ constexpr int kStatsPort = 443;
 static_assert(kSummaryA.size() == 16 && kTotalRate.size() == 8 && kSummaryB.size() == 14 &&
               kWorkers.size() == 7 && kRunning.size() == 5 && kCounterA.size() == 6 && kCounterB.size() == 6);
 static_assert(kStatsUrlPrefix.size() == 23);
-static_assert(kStatsUrlPrefix.starts_with("https://") && kStatsUrlPrefix.ends_with(kStatsPath));
+static_assert(kStatsUrlPrefix.starts_with(kStatsScheme) && kStatsUrlPrefix.substr(kStatsScheme.size(), 3) == "://" &&
+              kStatsUrlPrefix.ends_with(kStatsPath));
 
 }  // namespace Device::Shape

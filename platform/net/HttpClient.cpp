@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace Platform::Net {
@@ -29,14 +30,23 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds kDefaultTimeout = 60s;
 constexpr std::chrono::milliseconds kConnectTimeout = 10s;
 constexpr int kMaxRedirects = 10;
-constexpr char kProtocols[] = "http,https";
+constexpr char kHttp[] = "http";
+constexpr char kHttps[] = "https";
+// A request may be made over either; a redirect is followed over https alone, so that an
+// answer cannot move the request, and the key in its path, into clear text.
+constexpr char kRequestProtocols[] = "http,https";
+constexpr char kRedirectProtocols[] = "https";
 constexpr char kLocalhost[] = "localhost";
+// A response header larger than this is refused: libcurl holds one line of at most this much,
+// so the same bound on the whole header gives one failure for both.
+constexpr std::size_t kMaxHeaderBytes = 100 * 1024;
 
 std::atomic<long long> g_timeoutMs{kDefaultTimeout.count()};
 std::atomic<bool> g_loopbackOnly{false};
 
 struct Route {
-    std::string host;  // lower case: host names compare without case
+    std::string scheme;  // lower case; a route carries one scheme only
+    std::string host;    // lower case: host names compare without case
     int port;
     std::string address;
     int toPort;
@@ -110,25 +120,64 @@ std::optional<std::string> UrlPart(CURLU* url, CURLUPart part, unsigned flags = 
 // One hop's address, parsed once so that the checks and the transfer see the same URL.
 struct Target {
     UrlHandle url;
+    std::string scheme;  // lower case
     std::string host;
     int port = 0;
 };
 
-Target ParseTarget(const std::string& text)
+enum class UrlFault { None, Malformed, NotHttp, NoHost };
+
+UrlFault ParseInto(Target& target, const std::string& text)
 {
-    Target target{UrlHandle(curl_url()), {}, 0};
-    if (!target.url) throw Failed("the HTTP client is out of memory");
-    if (curl_url_set(target.url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
-        throw Failed("the address is not a valid URL");
+    if (curl_url_set(target.url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return UrlFault::Malformed;
     auto scheme = UrlPart(target.url.get(), CURLUPART_SCHEME);
-    if (!scheme || (Lower(*scheme) != "http" && Lower(*scheme) != "https"))
-        throw Failed("the address is not an http or https URL");
+    if (!scheme || (Lower(*scheme) != kHttp && Lower(*scheme) != kHttps)) return UrlFault::NotHttp;
     auto host = UrlPart(target.url.get(), CURLUPART_HOST);
     auto port = UrlPart(target.url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (!host || host->empty() || !port) throw Failed("the address is not a valid URL: it names no host");
+    if (!host || host->empty() || !port) return UrlFault::NoHost;
+    target.scheme = Lower(*scheme);
     target.host = *host;
     target.port = std::atoi(port->c_str());
+    return UrlFault::None;
+}
+
+Target NewTarget()
+{
+    Target target{UrlHandle(curl_url()), {}, {}, 0};
+    if (!target.url) throw Failed("the HTTP client is out of memory");
     return target;
+}
+
+// The caller's own address.
+Target ParseTarget(const std::string& text)
+{
+    Target target = NewTarget();
+    switch (ParseInto(target, text)) {
+    case UrlFault::None: return target;
+    case UrlFault::Malformed: throw Failed("the address is not a valid URL");
+    case UrlFault::NotHttp: throw Failed("the address is not an http or https URL");
+    case UrlFault::NoHost: throw Failed("the address is not a valid URL: it names no host");
+    }
+    throw Failed("the address is not a valid URL");
+}
+
+// An address that the server at firstHost redirected to: followed over https only. The address
+// itself is never named, as the server chose it and it may carry the key.
+Target ParseRedirect(const std::string& text, const std::string& firstHost)
+{
+    Target target = NewTarget();
+    const UrlFault fault = ParseInto(target, text);
+    if (fault == UrlFault::Malformed || fault == UrlFault::NoHost)
+        throw Failed("the server at " + firstHost + " redirected to an address that is not a valid URL");
+    if (fault == UrlFault::NotHttp || target.scheme != kHttps)
+        throw Failed("the server at " + firstHost +
+                     " redirected to an address that is not https: the device follows redirects over https only");
+    return target;
+}
+
+bool RouteServes(const Route& route, const Target& target)
+{
+    return route.scheme == target.scheme && route.host == Lower(target.host) && route.port == target.port;
 }
 
 // firstHost is the request's own host; a redirect's target is not named, as the server chose it.
@@ -136,16 +185,46 @@ void CheckLoopbackOnly(const Target& target, const std::vector<Route>& routes, c
                        bool redirected)
 {
     if (!g_loopbackOnly.load()) return;
-    const std::string host = Lower(target.host);
     for (const Route& route : routes)
-        if (route.host == host && route.port == target.port && IsLoopbackAddress(route.address)) return;
+        if (RouteServes(route, target) && IsLoopbackAddress(route.address)) return;
     if (IsLoopbackAddress(target.host)) return;
     if (redirected)
         throw Failed("the server at " + firstHost +
                      " redirected to a host that the device cannot reach: it reaches only this machine");
     throw Failed("the device reaches only this machine, and " + target.host + " port " +
-                 std::to_string(target.port) + " is not routed to it");
+                 std::to_string(target.port) + " over " + target.scheme + " is not routed to it");
 }
+
+// libcurl's routes apply to a host and port whatever the scheme, so each hop gets only the
+// routes of its own scheme.
+ListHandle ConnectTo(const std::vector<Route>& routes, const Target& target)
+{
+    curl_slist* list = nullptr;
+    for (const Route& route : routes) {
+        if (!RouteServes(route, target)) continue;
+        std::string entry = route.host + ":" + std::to_string(route.port) + ":" + route.address + ":" +
+                            std::to_string(route.toPort);
+        curl_slist* grown = curl_slist_append(list, entry.c_str());
+        if (grown == nullptr) {
+            curl_slist_free_all(list);
+            throw Failed("the HTTP client is out of memory");
+        }
+        list = grown;
+    }
+    return ListHandle(list);
+}
+
+// What one hop's transfer received, so that its failures can be told apart.
+struct Received {
+    CURL* curl = nullptr;
+    std::string body;
+    bool reserved = false;  // the body's declared length has been looked at
+    std::size_t headerBytes = 0;
+    bool statusLine = false;      // a response has begun
+    bool headerComplete = false;  // its header ended with the empty line
+    bool headerTooLarge = false;
+    bool bodyTooLarge = false;
+};
 
 std::string Duration(std::chrono::milliseconds duration)
 {
@@ -154,11 +233,17 @@ std::string Duration(std::chrono::milliseconds duration)
 }
 
 // Names the host only: the path and the query may carry the API key.
-PlatformError TransferFailure(CURLcode code, const std::string& host, std::chrono::milliseconds timeout)
+PlatformError TransferFailure(CURLcode code, const std::string& host, std::chrono::milliseconds timeout,
+                              const Received& received = {})
 {
+    const std::string headerTooLarge = "the response header from the server at " + host + " is too large";
+    const std::string bodyTooLarge = "the response from " + host + " is too large to hold in memory";
     switch (code) {
     case CURLE_URL_MALFORMAT: return Failed("the address is not a valid URL");
-    case CURLE_UNSUPPORTED_PROTOCOL: return Failed("the address is not an http or https URL");
+    // Every address's scheme is checked before libcurl sees it, so this is libcurl's answer to a
+    // response that does not begin as HTTP does.
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY: return Failed("the answer from the server at " + host + " is not HTTP");
     case CURLE_COULDNT_RESOLVE_HOST: return Failed("the host " + host + " could not be found");
     case CURLE_COULDNT_RESOLVE_PROXY: return Failed("the proxy for " + host + " could not be found");
     case CURLE_COULDNT_CONNECT:
@@ -176,8 +261,15 @@ PlatformError TransferFailure(CURLcode code, const std::string& host, std::chron
     case CURLE_SSL_CACERT_BADFILE:
         return Failed("the certificates that the device trusts could not be read, so " + host +
                       " could not be checked");
-    case CURLE_WRITE_ERROR:
-    case CURLE_OUT_OF_MEMORY: return Failed("the response from " + host + " is too large to hold in memory");
+    case CURLE_WRITE_ERROR: return Failed(received.headerTooLarge ? headerTooLarge : bodyTooLarge);
+    // libcurl refuses a header line longer than it holds as if it were out of memory.
+    case CURLE_OUT_OF_MEMORY:
+        return Failed(received.statusLine && !received.headerComplete ? headerTooLarge : bodyTooLarge);
+#if LIBCURL_VERSION_NUM >= 0x080600
+    case CURLE_TOO_LARGE: return Failed(received.headerComplete ? bodyTooLarge : headerTooLarge);
+#endif
+    case CURLE_RECV_ERROR: return Failed("the connection to " + host + " failed while its answer arrived");
+    case CURLE_SEND_ERROR: return Failed("the connection to " + host + " failed while the request was sent");
     default:
         // curl_easy_strerror's texts are fixed sentences: they never quote the URL.
         return Failed("the request to " + host + " failed: " + curl_easy_strerror(code));
@@ -190,28 +282,42 @@ constexpr curl_off_t kLargestReserve = curl_off_t{256} << 20;
 // Room behind the body, so that a reader that pads the text (the JSON reader does) need not copy it.
 constexpr std::size_t kReserveSlack = 64;
 
-struct BodySink {
-    CURL* curl;
-    std::string body;
-    bool reserved = false;
-};
-
 size_t AppendBody(char* data, size_t size, size_t count, void* userdata)
 {
+    auto* received = static_cast<Received*>(userdata);
     try {
-        auto& sink = *static_cast<BodySink*>(userdata);
-        if (!sink.reserved) {
-            sink.reserved = true;
+        if (!received->reserved) {
+            received->reserved = true;
             curl_off_t declared = -1;
-            if (curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+            if (curl_easy_getinfo(received->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
                 declared > 0 && declared <= kLargestReserve)
-                sink.body.reserve(static_cast<std::size_t>(declared) + kReserveSlack);
+                received->body.reserve(static_cast<std::size_t>(declared) + kReserveSlack);
         }
-        sink.body.append(data, size * count);
+        received->body.append(data, size * count);
         return size * count;
     } catch (const std::bad_alloc&) {
+        received->bodyTooLarge = true;
         return 0;  // aborts the transfer with CURLE_WRITE_ERROR
     }
+}
+
+// Called once for each whole header line, the status line and the empty last line included.
+size_t TakeHeaderLine(char* data, size_t size, size_t count, void* userdata)
+{
+    auto* received = static_cast<Received*>(userdata);
+    const std::string_view line(data, size * count);
+    received->headerBytes += line.size();
+    if (received->headerBytes > kMaxHeaderBytes) {
+        received->headerTooLarge = true;
+        return 0;  // aborts the transfer with CURLE_WRITE_ERROR
+    }
+    if (line.starts_with("HTTP/")) {  // a new response, after an interim one perhaps
+        received->statusLine = true;
+        received->headerComplete = false;
+    } else if (line == "\r\n" || line == "\n") {
+        received->headerComplete = true;
+    }
+    return line.size();
 }
 
 }  // namespace
@@ -233,46 +339,38 @@ std::string HttpClient::GetText(const std::string& url)
     const std::chrono::milliseconds timeout = DefaultTimeout();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
 
-    curl_slist* rawList = nullptr;
-    for (const Route& route : routes) {
-        std::string entry = route.host + ":" + std::to_string(route.port) + ":" + route.address + ":" +
-                            std::to_string(route.toPort);
-        curl_slist* grown = curl_slist_append(rawList, entry.c_str());
-        if (grown == nullptr) {
-            curl_slist_free_all(rawList);
-            throw Failed("the HTTP client is out of memory");
-        }
-        rawList = grown;
-    }
-    ListHandle connectTo(rawList);
-
     Target first = ParseTarget(url);
     const std::string host = first.host;  // every message names the first host only
     Target target = std::move(first);
+    ListHandle connectTo;  // the current hop's routes
     // The handle keeps pointers to the URL and the route list: drop them before those go.
     struct ResetOnExit {
         CURL* curl;
         ~ResetOnExit() { curl_easy_reset(curl); }
     } resetOnExit{curl};
 
-    // Redirects are followed here rather than by libcurl so that every hop passes the
-    // loopback-only check before anything, a name look-up included, leaves the process.
+    // Redirects are followed here rather than by libcurl so that every hop passes the https-only
+    // and loopback-only checks before anything, a name look-up included, leaves the process.
     for (int hop = 0;; ++hop) {
         CheckLoopbackOnly(target, routes, host, hop > 0);
 
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left <= 0ms) throw TransferFailure(CURLE_OPERATION_TIMEDOUT, host, timeout);
 
-        BodySink sink{curl, {}};
+        Received received{curl};
         curl_easy_reset(curl);
+        connectTo = ConnectTo(routes, target);
         curl_easy_setopt(curl, CURLOPT_CURLU, target.url.get());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kProtocols);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, hop == 0 ? kRequestProtocols : kRedirectProtocols);
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(left, kConnectTimeout).count()));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TakeHeaderLine);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &received);
         if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
         if (g_loopbackOnly.load()) curl_easy_setopt(curl, CURLOPT_PROXY, "");
         // The peer's chain and its name, always; through a route the name checked is still the URL's host.
@@ -284,22 +382,26 @@ std::string HttpClient::GetText(const std::string& url)
         }
 
         CURLcode code = curl_easy_perform(curl);
-        if (code != CURLE_OK) throw TransferFailure(code, host, timeout);
+        if (code != CURLE_OK) throw TransferFailure(code, host, timeout, received);
 
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         char* location = nullptr;
         curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
-        if (status >= 300 && status < 400 && location != nullptr) {
+        if (status >= 300 && status < 400) {
+            // A redirect that says not where to go is no answer: its body is not the resource.
+            if (location == nullptr)
+                throw Failed("the server at " + host + " answered with HTTP status " + std::to_string(status) +
+                             " and no address to follow");
             if (hop >= kMaxRedirects)
                 throw Failed("the server at " + host + " redirected more than " + std::to_string(kMaxRedirects) +
                              " times");
-            target = ParseTarget(location);
+            target = ParseRedirect(location, host);
             continue;
         }
         if (status >= 400)
             throw Failed("the server at " + host + " answered with HTTP status " + std::to_string(status));
-        return std::move(sink.body);
+        return std::move(received.body);
     }
 }
 
@@ -310,16 +412,18 @@ void SetDefaultTimeout(std::chrono::milliseconds timeout)
 
 std::chrono::milliseconds DefaultTimeout() { return std::chrono::milliseconds(g_timeoutMs.load()); }
 
-void RouteHost(std::string host, int port, std::string toAddress, int toPort)
+void RouteHost(std::string scheme, std::string host, int port, std::string toAddress, int toPort)
 {
     auto validPort = [](int p) { return p > 0 && p <= 65535; };
-    if (host.empty() || toAddress.empty() || !validPort(port) || !validPort(toPort) ||
-        host.find(':') != std::string::npos)
-        throw PlatformError(ErrorKind::Runtime, "a route needs a host name, an address and ports from 1 to 65535");
+    scheme = Lower(std::move(scheme));
+    if ((scheme != kHttp && scheme != kHttps) || host.empty() || toAddress.empty() || !validPort(port) ||
+        !validPort(toPort) || host.find(':') != std::string::npos)
+        throw PlatformError(ErrorKind::Runtime,
+                            "a route needs http or https, a host name, an address and ports from 1 to 65535");
     host = Lower(std::move(host));
     std::lock_guard lock(g_routesMutex);
-    std::erase_if(g_routes, [&](const Route& r) { return r.host == host && r.port == port; });
-    g_routes.push_back(Route{std::move(host), port, std::move(toAddress), toPort});
+    std::erase_if(g_routes, [&](const Route& r) { return r.scheme == scheme && r.host == host && r.port == port; });
+    g_routes.push_back(Route{std::move(scheme), std::move(host), port, std::move(toAddress), toPort});
 }
 
 void ClearRoutes()

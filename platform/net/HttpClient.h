@@ -19,9 +19,12 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // The whole body, its bytes as they came (read as UTF-8; a declared charset is not consulted).
-    // Follows redirects. Fails on a malformed URL, no connection, an unreachable host, an HTTP
-    // status of 400 or more, a time-out, a body cut short, and, for https, a server whose
-    // certificate is not trusted or does not name the URL's host (checks that are never off).
+    // The request may be http or https; redirects are followed over https only, so a redirect to
+    // any other scheme fails before anything is sent. Fails on a malformed URL, no connection, an
+    // unreachable host, an HTTP status of 400 or more, a redirect status without an address, an
+    // answer that is not HTTP, a response header over 100 KiB, a time-out, a body cut short, and,
+    // for https, a server whose certificate is not trusted or does not name the URL's host
+    // (checks that are never off).
     std::string GetText(const std::string& url);
 
 private:
@@ -33,12 +36,14 @@ private:
 void SetDefaultTimeout(std::chrono::milliseconds timeout);
 std::chrono::milliseconds DefaultTimeout();
 
-// Like a hosts file: connections to host:port go to toAddress:toPort instead. Process-wide.
-void RouteHost(std::string host, int port, std::string toAddress, int toPort);
+// Like a hosts file, but for one scheme ("http" or "https"): connections to host:port over that
+// scheme go to toAddress:toPort instead; the other scheme is not routed. Process-wide.
+void RouteHost(std::string scheme, std::string host, int port, std::string toAddress, int toPort);
 void ClearRoutes();
 
-// When on, a request whose host is neither routed to a loopback address nor itself a loopback
-// address fails before anything is sent, and proxies are not used: nothing leaves this machine.
+// When on, a request (or a redirect's hop) that is neither routed, for its scheme, to a loopback
+// address nor made to a loopback address fails before anything is sent, and proxies are not
+// used: nothing leaves this machine.
 void SetLoopbackOnly(bool on);
 
 // The certificates that https servers are checked against: the PEM file's alone, like a test

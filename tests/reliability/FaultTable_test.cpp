@@ -1,11 +1,12 @@
 // The failure rules on the device, one row per fault of the network or the document: after a
 // good refresh, the faulty one gives exactly the download alert, the failure's description as its
 // only console line and the record that the rules leave; the application then answers events,
-// the next good refresh works, and the key shows nowhere.
+// the next good refresh works, nothing went out in clear text, and the key shows nowhere.
 #include "tests/reliability/Session.h"
 
 #include "device/sample-service/AccountGenerator.h"
 #include "device/sample-service/DocumentShape.h"
+#include "device/sample-service/SampleService.h"
 #include "monitor/MainViewController.h"
 #include "platform/net/HttpClient.h"
 
@@ -179,7 +180,8 @@ TEST_P(FaultTable, GivesTheRulesAlertAndRecordAndTheApplicationGoesOn)
     std::optional<ClosedPort> closed;
     if (row.network == Network::ClosedPort) {
         closed.emplace();
-        Platform::Net::RouteHost(std::string(Shape::kStatsHost), Shape::kStatsPort, "127.0.0.1", closed->Port());
+        Platform::Net::RouteHost(std::string(Shape::kStatsScheme), std::string(Shape::kStatsHost), Shape::kStatsPort,
+                                 "127.0.0.1", closed->Port());
     }
     const std::chrono::milliseconds timeout = Platform::Net::DefaultTimeout();
     if (row.network == Network::ShortTimeout) Platform::Net::SetDefaultTimeout(ShortTimeout);
@@ -190,8 +192,8 @@ TEST_P(FaultTable, GivesTheRulesAlertAndRecordAndTheApplicationGoesOn)
     const std::vector<std::string> lines = session.ConsoleSince(mark);
     const AccountStats after = session.Stats();
     Platform::Net::SetDefaultTimeout(timeout);
-    Platform::Net::RouteHost(std::string(Shape::kStatsHost), Shape::kStatsPort, "127.0.0.1",
-                             session.Device().ServicePort());
+    Platform::Net::RouteHost(std::string(Shape::kStatsScheme), std::string(Shape::kStatsHost), Shape::kStatsPort,
+                             "127.0.0.1", session.Device().ServicePort());
 
     if (row.kind) {
         ASSERT_THAT(session.Device().Alerts(), SizeIs(1));
@@ -249,6 +251,10 @@ TEST_P(FaultTable, GivesTheRulesAlertAndRecordAndTheApplicationGoesOn)
     EXPECT_TRUE(SameRecord(session.Stats(), good)) << Describe(session.Stats());
     EXPECT_THAT(session.Show(), HasSubstr("north-rig"));
 
+    // Not one request went out in clear text, to either of the service's ports.
+    ASSERT_NE(session.Device().Service(), nullptr);
+    EXPECT_EQ(session.Device().Service()->ClearTextRequests(), 0u);
+
     // No key in anything the session showed, nor in any file but the keychain.
     for (const std::string& text : session.Shown()) {
         EXPECT_THAT(text, Not(HasSubstr(std::string(SecretKey))));
@@ -272,6 +278,14 @@ INSTANTIATE_TEST_SUITE_P(
         Request("Status500", "fault-500", "HTTP status 500"),
         Request("TimeOut", "fault-slow", "timed out", Network::ShortTimeout),
         Request("BodyCutShort", "fault-cut", "ended before its whole body arrived"),
+        // The answer is not the document, whatever its body: the previous record stays.
+        Request("RedirectWithoutLocation", "fault-302", "HTTP status 302 and no address to follow"),
+        Request("NotHttp", "fault-nothttp", "is not HTTP"),
+        Request("HeaderTooLarge", "fault-bigheader", "response header from the server at pool.test is too large"),
+        // A redirect to plain http is refused before anything is sent.
+        Request("RedirectToPlainHttp", "fault-redirect-http", "redirected to an address that is not https"),
+        Request("RedirectToPlainHttpOnHttpsPort", "fault-redirect-http-443",
+                "redirected to an address that is not https"),
         // The document cannot be parsed: the previous record stays.
         Unreadable("NotUtf8", "fault-notutf8", "UTF-8"),
         Unreadable("NotJson", "fault-notjson", "JSON value"),

@@ -4,8 +4,10 @@
 
 #include "device/sample-service/DocumentShape.h"
 #include "device/sample-service/SampleService.h"
+#include "device/sample-service/ServiceIdentity.h"
 #include "platform/base/PlatformError.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -14,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,17 +33,20 @@ namespace Net = Platform::Net;
 const std::string kPrefix(Device::Shape::kStatsUrlPrefix);
 const std::string kHost(Device::Shape::kStatsHost);
 const std::string kPath(Device::Shape::kStatsPath);
+const std::string kHttps(Device::Shape::kStatsScheme);
 constexpr int kHttpsPort = Device::Shape::kStatsPort;
 const std::string kFixtures = std::string(POOL_SOURCE_DIR) + "/tests/fixtures";
 constexpr char kSecret[] = "S3CR3T";
 
-std::string Fixture(const std::string& name)
+std::string ReadText(const std::filesystem::path& path)
 {
-    std::ifstream in(kFixtures + "/" + name, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+std::string Fixture(const std::string& name) { return ReadText(kFixtures + "/" + name); }
 
 // A loopback port that nothing listens on: bound once, then released.
 int RefusedPort()
@@ -66,7 +72,7 @@ protected:
         service_ = std::make_unique<Device::SampleService>(options);
         Net::SetLoopbackOnly(true);
         Net::ClearRoutes();
-        Net::RouteHost(kHost, kHttpsPort, "127.0.0.1", service_->Port());
+        Net::RouteHost(kHttps, kHost, kHttpsPort, "127.0.0.1", service_->Port());
         Net::SetTrustedCertificates(service_->CertificateFile());
     }
 
@@ -117,16 +123,31 @@ TEST_F(HttpClientTest, PassesBytesAsTheyCame)
     EXPECT_NE(client.GetText(kPrefix + "fault-notutf8").find("\xff\xfe"), std::string::npos);
 }
 
-TEST_F(HttpClientTest, ErrorStatusesFailNamingHostAndStatus)
+// Each failure says what happened, naming the host and never the key.
+TEST_F(HttpClientTest, FailedAnswersSayWhatHappened)
 {
-    EXPECT_EQ(FailureOf(kPrefix + "fault-404"), "the server at pool.test answered with HTTP status 404");
-    EXPECT_EQ(FailureOf(kPrefix + "fault-500"), "the server at pool.test answered with HTTP status 500");
-    EXPECT_EQ(FailureOf(kPrefix + "no-such-account"), "the server at pool.test answered with HTTP status 404");
+    const struct {
+        const char* key;
+        const char* message;
+    } cases[] = {
+        {"fault-404", "the server at pool.test answered with HTTP status 404"},
+        {"fault-500", "the server at pool.test answered with HTTP status 500"},
+        {"no-such-account", "the server at pool.test answered with HTTP status 404"},
+        // A redirect with nowhere to go is not the resource, whatever its body holds.
+        {"fault-302", "the server at pool.test answered with HTTP status 302 and no address to follow"},
+        {"fault-nothttp", "the answer from the server at pool.test is not HTTP"},
+        // One header line longer than libcurl holds.
+        {"fault-bigheader", "the response header from the server at pool.test is too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(FailureOf(kPrefix + c.key), c.message);
+    }
 }
 
 TEST_F(HttpClientTest, RefusedPortFails)
 {
-    Net::RouteHost(kHost, kHttpsPort, "127.0.0.1", RefusedPort());
+    Net::RouteHost(kHttps, kHost, kHttpsPort, "127.0.0.1", RefusedPort());
     EXPECT_EQ(FailureOf(kPrefix + "demo"), "could not connect to pool.test: nothing answers at its address and port");
 }
 
@@ -153,14 +174,33 @@ TEST_F(HttpClientTest, MalformedUrlFails)
 TEST_F(HttpClientTest, LoopbackOnlyRefusesOtherHosts)
 {
     std::string message = FailureOf("http://example.com/acct/demo");
-    EXPECT_EQ(message, "the device reaches only this machine, and example.com port 80 is not routed to it");
+    EXPECT_EQ(message, "the device reaches only this machine, and example.com port 80 over http is not routed to it");
     // A route to an address off this machine does not count either.
-    Net::RouteHost("example.com", 80, "192.0.2.1", 80);
+    Net::RouteHost("http", "example.com", 80, "192.0.2.1", 80);
     EXPECT_EQ(FailureOf("http://example.com/acct/demo"), message);
-    // The route is per port: https's route does not carry plain http, nor another port.
+    // The route is per scheme and port: https's route carries neither plain http, even to https's
+    // own port, nor another port.
     EXPECT_EQ(FailureOf("http://pool.test/acct/demo"),
-              "the device reaches only this machine, and pool.test port 80 is not routed to it");
+              "the device reaches only this machine, and pool.test port 80 over http is not routed to it");
+    EXPECT_EQ(FailureOf("http://pool.test:443/acct/demo"),
+              "the device reaches only this machine, and pool.test port 443 over http is not routed to it");
     EXPECT_NE(FailureOf("https://pool.test:8080/acct/demo").find("is not routed"), std::string::npos);
+    EXPECT_EQ(service_->ClearTextRequests(), 0u);
+}
+
+// A redirect may not move the request, and the key in its path, into clear text: neither to the
+// service's clear-text port nor to the https port over http. Nothing is sent.
+TEST_F(HttpClientTest, RedirectsToPlainHttpAreRefused)
+{
+    for (const char* key : {"fault-redirect-http", "fault-redirect-http-443"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(FailureOf(kPrefix + key), "the server at pool.test redirected to an address that is not https: "
+                                            "the device follows redirects over https only");
+    }
+    // Not even when the device routes plain http to the service's ports.
+    Net::RouteHost("http", kHost, kHttpsPort, "127.0.0.1", service_->Port());
+    EXPECT_THAT(FailureOf(kPrefix + "fault-redirect-http-443"), ::testing::HasSubstr("is not https"));
+    EXPECT_EQ(service_->ClearTextRequests(), 0u);
 }
 
 // Failures never show any part of the URL's path or query, where the API key rides.
@@ -171,6 +211,8 @@ TEST_F(HttpClientTest, FailuresNeverShowTheKey)
         std::string("fault-cut?") + kSecret,      std::string("fault-slow?") + kSecret,
         std::string(kSecret),                     std::string("fault-404/") + kSecret,
         std::string(kSecret) + " with a space",   std::string("%zz") + kSecret,
+        std::string("fault-302?") + kSecret,      std::string("fault-nothttp?") + kSecret,
+        std::string("fault-bigheader?") + kSecret, std::string("fault-redirect-http?") + kSecret,
     };
     Net::SetDefaultTimeout(300ms);
     for (const std::string& key : keys) {
@@ -183,7 +225,7 @@ TEST_F(HttpClientTest, FailuresNeverShowTheKey)
     Net::SetTrustedCertificates({});  // the certificate check fails before the path is sent
     std::string message = FailureOf(kPrefix + kSecret);
     EXPECT_EQ(message.find(kSecret), std::string::npos) << message;
-    Net::RouteHost(kHost, kHttpsPort, "127.0.0.1", RefusedPort());
+    Net::RouteHost(kHttps, kHost, kHttpsPort, "127.0.0.1", RefusedPort());
     message = FailureOf(kPrefix + kSecret);
     EXPECT_EQ(message.find(kSecret), std::string::npos) << message;
 }
@@ -217,7 +259,7 @@ TEST_F(HttpClientTest, UntrustedCertificateFails)
 // A route changes where the connection goes, not the name the certificate must carry.
 TEST_F(HttpClientTest, RoutedHostIsVerifiedUnderItsOwnName)
 {
-    Net::RouteHost("other.test", kHttpsPort, "127.0.0.1", service_->Port());
+    Net::RouteHost(kHttps, "other.test", kHttpsPort, "127.0.0.1", service_->Port());
     EXPECT_EQ(FailureOf("https://other.test" + kPath + "demo"),
               "the identity of other.test could not be verified: the device does not trust its certificate, or "
               "the certificate does not name it");
@@ -247,78 +289,145 @@ TEST_F(HttpClientTest, TrustedCertificatesMustBeReadable)
               "the certificates that the device trusts could not be read, so pool.test could not be checked");
 }
 
-// A second server that redirects, to check that each hop is routed and checked.
+// Two more servers that redirect, to check that each hop is routed and checked: one over https
+// on 127.0.0.1 (which its certificate names), trusted beside the service, and one in clear text,
+// reached as redirector.test.
 class RedirectTest : public HttpClientTest {
 protected:
     void SetUp() override
     {
         HttpClientTest::SetUp();
-        server_.Get("/to-demo", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect(std::string(Device::Shape::kStatsUrlPrefix) + "demo");
-        });
-        server_.Get("/relative", [](const httplib::Request&, httplib::Response& res) {
+        const std::string toDemo = kPrefix + "demo";
+        secure_.Get("/to-demo", [toDemo](const httplib::Request&, httplib::Response& res) { res.set_redirect(toDemo); });
+        secure_.Get("/relative", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/to-demo", 307);
         });
         // To https on a host that the service's certificate does not name.
-        server_.Get("/to-misnamed", [](const httplib::Request&, httplib::Response& res) {
+        secure_.Get("/to-misnamed", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("https://redirector.test/acct/demo");
         });
-        server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
-        server_.Get("/away", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("http://example.com/acct/" + std::string(kSecret));
+        secure_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+        secure_.Get("/away", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("https://example.com/acct/" + std::string(kSecret));
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(1ms);
-        Net::RouteHost("redirector.test", 80, "127.0.0.1", port_);
-        Net::RouteHost("redirector.test", kHttpsPort, "127.0.0.1", service_->Port());
+        secure_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/passwd", 307);
+        });
+        secure_.Get("/to-clear", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://redirector.test/acct/" + std::string(kSecret));
+        });
+        clear_.Get("/to-demo", [this, toDemo](const httplib::Request&, httplib::Response& res) {
+            ++clearRequests_;
+            res.set_redirect(toDemo);
+        });
+        clear_.Get("/plain-hop", [this](const httplib::Request&, httplib::Response& res) {
+            ++clearRequests_;
+            res.set_redirect("/acct/" + std::string(kSecret));
+        });
+        clear_.Get(".*", [this](const httplib::Request&, httplib::Response& res) {
+            ++clearRequests_;
+            res.set_content("{}", "application/json");
+        });
+        securePort_ = Start(secure_, secureThread_);
+        clearPort_ = Start(clear_, clearThread_);
+        Net::RouteHost("http", "redirector.test", 80, "127.0.0.1", clearPort_);
+        Net::RouteHost(kHttps, "redirector.test", kHttpsPort, "127.0.0.1", service_->Port());
+
+        trusted_ = service_->CertificateFile().parent_path() / "trusted.pem";
+        std::ofstream(trusted_) << ReadText(service_->CertificateFile()) << identity_.CertificatePem();
+        Net::SetTrustedCertificates(trusted_);
     }
 
     void TearDown() override
     {
-        server_.stop();
-        thread_.join();
+        secure_.stop();
+        clear_.stop();
+        secureThread_.join();
+        clearThread_.join();
         HttpClientTest::TearDown();
+        std::filesystem::remove(trusted_);
     }
 
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    static int Start(httplib::Server& server, std::thread& thread)
+    {
+        const int port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([&server] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(1ms);
+        return port;
+    }
+
+    std::string Secure(const std::string& path) const
+    {
+        return "https://127.0.0.1:" + std::to_string(securePort_) + path;
+    }
+
+    Device::ServiceIdentity identity_{std::chrono::hours(1)};
+    httplib::SSLServer secure_{identity_.Certificate(), identity_.Key()};
+    httplib::Server clear_;
+    std::atomic<int> clearRequests_{0};
+    int securePort_ = 0;
+    int clearPort_ = 0;
+    std::thread secureThread_;
+    std::thread clearThread_;
+    std::filesystem::path trusted_;
 };
 
-TEST_F(RedirectTest, FollowsRedirectsThroughRoutes)
+TEST_F(RedirectTest, FollowsRedirectsOverHttpsThroughRoutes)
 {
     Net::HttpClient client;
+    EXPECT_EQ(client.GetText(Secure("/to-demo")), Fixture("demo.json"));
+    EXPECT_EQ(client.GetText(Secure("/relative")), Fixture("demo.json"));
+    // A request made in clear text may be sent on to https.
     EXPECT_EQ(client.GetText("http://redirector.test/to-demo"), Fixture("demo.json"));
-    EXPECT_EQ(client.GetText("http://redirector.test/relative"), Fixture("demo.json"));
+    EXPECT_EQ(clearRequests_, 1);
 }
 
-TEST_F(RedirectTest, HttpsHopsAreVerifiedLikeFirstRequests)
+// Refused hops send nothing; every message names the first host only.
+TEST_F(RedirectTest, RefusedHopsFailNamingTheFirstHost)
 {
-    // The failure names the first host, as every redirect failure does.
-    EXPECT_EQ(FailureOf("http://redirector.test/to-misnamed"),
-              "the identity of redirector.test could not be verified: the device does not trust its certificate, "
-              "or the certificate does not name it");
+    const std::string notHttps = " redirected to an address that is not https: the device follows redirects over "
+                                 "https only";
+    const struct {
+        const char* name;
+        std::string url;
+        std::string message;
+    } cases[] = {
+        {"to plain http", Secure("/to-clear"), "the server at 127.0.0.1" + notHttps},
+        {"to another scheme", Secure("/to-file"), "the server at 127.0.0.1" + notHttps},
+        {"plain http on to plain http", "http://redirector.test/plain-hop", "the server at redirector.test" + notHttps},
+        {"off the machine", Secure("/away"),
+         "the server at 127.0.0.1 redirected to a host that the device cannot reach: it reaches only this machine"},
+        {"endlessly", Secure("/loop"), "the server at 127.0.0.1 redirected more than 10 times"},
+        // An https hop is verified like a first request.
+        {"to a host its certificate does not name", Secure("/to-misnamed"),
+         "the identity of 127.0.0.1 could not be verified: the device does not trust its certificate, or the "
+         "certificate does not name it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FailureOf(c.url), c.message);
+    }
+    EXPECT_EQ(clearRequests_, 1) << "only the first request of the plain http case";
 }
 
-TEST_F(RedirectTest, EndlessRedirectsFail)
+// A header that is too large in all, though no line of it is longer than libcurl holds.
+TEST_F(RedirectTest, HeaderOfManyLinesIsTooLarge)
 {
-    EXPECT_EQ(FailureOf("http://redirector.test/loop"), "the server at redirector.test redirected more than 10 times");
-}
-
-TEST_F(RedirectTest, RedirectOffTheMachineIsRefused)
-{
-    std::string message = FailureOf("http://redirector.test/away");
-    EXPECT_EQ(message, "the server at redirector.test redirected to a host that the device cannot reach: "
-                       "it reaches only this machine");
+    secure_.Get("/many-headers", [](const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 150; ++i) res.set_header("X-Padding-" + std::to_string(i), std::string(1000, 'p'));
+        res.set_content("{}", "application/json");
+    });
+    EXPECT_EQ(FailureOf(Secure("/many-headers")), "the response header from the server at 127.0.0.1 is too large");
 }
 
 TEST(HttpRoutes, RejectsIncompleteRoutes)
 {
-    EXPECT_THROW(Net::RouteHost("", 80, "127.0.0.1", 8080), PlatformError);
-    EXPECT_THROW(Net::RouteHost("pool.test", 0, "127.0.0.1", 8080), PlatformError);
-    EXPECT_THROW(Net::RouteHost("pool.test", 80, "127.0.0.1", 70000), PlatformError);
-    EXPECT_THROW(Net::RouteHost("pool.test:80", 80, "127.0.0.1", 8080), PlatformError);
+    EXPECT_THROW(Net::RouteHost("http", "", 80, "127.0.0.1", 8080), PlatformError);
+    EXPECT_THROW(Net::RouteHost("http", "pool.test", 0, "127.0.0.1", 8080), PlatformError);
+    EXPECT_THROW(Net::RouteHost("http", "pool.test", 80, "127.0.0.1", 70000), PlatformError);
+    EXPECT_THROW(Net::RouteHost("http", "pool.test:80", 80, "127.0.0.1", 8080), PlatformError);
+    EXPECT_THROW(Net::RouteHost("ftp", "pool.test", 21, "127.0.0.1", 8080), PlatformError);
+    EXPECT_THROW(Net::RouteHost("", "pool.test", 80, "127.0.0.1", 8080), PlatformError);
 }
 
 }  // namespace
