@@ -111,9 +111,9 @@ int main(int argc, char** argv)
     }
 
     try {
-        // The directory first (owner only), then the user defaults inside it; placing them
-        // starts this program over once, with the same arguments. A directory that another
-        // device holds is left as it is: its keychain and settings are that device's.
+        // The directory first (owner only), then the user defaults inside it, before anything
+        // asks Foundation for a path. A directory that another device holds is left as it is:
+        // its keychain and settings are that device's.
         Device::DeviceDirectory directory(args.device ? *args.device : Device::DeviceDirectory::DefaultRoot());
         if (!directory.ClaimForThisProcess()) {
             std::cerr << "pool-device: " << directory.InUseMessage() << std::endl;

@@ -1,13 +1,17 @@
 // NSUserDefaults wrapper and the placement of its file.
 #include "platform/foundation/NSUserDefaults.h"
 
+#include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/NSString.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace Foundation {
 
@@ -21,6 +25,13 @@ const struct Registrar {
 constexpr const char* ConfigVariable = "GNUSTEP_CONFIG_FILE";
 constexpr const char* DirectoryVariable = "POOL_USER_DEFAULTS_DIR";
 }  // namespace
+
+extern "C" {
+// GNUstep Base's own entry points (declared here: its headers are Objective-C).
+void GSInitializeProcess(int argc, char** argv, char** envp);
+ObjCRuntime::Handle NSUserName();
+ObjCRuntime::Handle GSDefaultsRootForUser(ObjCRuntime::Handle userName);
+}
 
 NSUserDefaults::~NSUserDefaults() = default;
 
@@ -74,6 +85,7 @@ void PlaceUserDefaults(const std::filesystem::path& directory, char** argv)
     std::filesystem::create_directories(directory);
     std::filesystem::path dir = std::filesystem::absolute(directory).lexically_normal();
     std::filesystem::path config = dir / "GNUstep.conf";
+    // A process started with the configuration in place (a test's child, for one) has it already.
     const char* current = std::getenv(ConfigVariable);
     if (current && config == current) return;
 
@@ -86,9 +98,20 @@ void PlaceUserDefaults(const std::filesystem::path& directory, char** argv)
     }
     setenv(ConfigVariable, config.c_str(), 1);
     setenv(DirectoryVariable, dir.c_str(), 1);
-    execv("/proc/self/exe", argv);
-    throw Platform::PlatformError(Platform::ErrorKind::Runtime,
-                                  std::string("cannot restart the process to place its user defaults: ") + std::strerror(errno));
+    // GNUstep copies the environment when it loads but reads its configuration only when first
+    // asked for a path; handing it the environment again before that is enough.
+    AutoreleasePool pool;
+    int argc = 0;
+    while (argv[argc]) ++argc;
+    GSInitializeProcess(argc, argv, environ);
+
+    // Asking for the defaults' folder reads the configuration now: one read before this one (a
+    // path asked for earlier in the process) would leave the defaults in the user's home.
+    const std::optional<std::string> root = NSString::TextFrom(GSDefaultsRootForUser(NSUserName()));
+    if (!root || std::filesystem::path(*root).lexically_normal() != dir)
+        throw Platform::PlatformError(Platform::ErrorKind::Runtime,
+                                      "the user defaults could not be placed in " + dir.string() +
+                                          ": GNUstep had read its configuration already");
 }
 
 std::filesystem::path UserDefaultsDirectory()

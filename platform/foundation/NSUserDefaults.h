@@ -29,9 +29,9 @@ public:
 
 using NSUserDefaultsRef = std::shared_ptr<NSUserDefaults>;
 
-// Puts the process's user-defaults file into `directory`. GNUstep reads its configuration
-// when it loads, so the first call re-executes the process (same arguments) with the
-// configuration in place and returns only in the process that has it. Call it first in main.
+// Puts the process's user-defaults file into `directory`, in this process: call it first in
+// main, before anything asks Foundation for a path or the defaults. Fails when GNUstep had
+// read its configuration already. `argv` is main's, ending in a null.
 void PlaceUserDefaults(const std::filesystem::path& directory, char** argv);
 
 // The directory the user-defaults file lives in, when PlaceUserDefaults placed it.

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Carries the directory across the restart that placing the user defaults makes.
+// Carries the directory to a child that runs this program again (a death test, for one).
 constexpr const char* RootVariable = "POOL_RELIABILITY_DEVICE_ROOT";
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -55,6 +56,35 @@ TEST(Foundation, UserDefaultsLandInTheTestsOwnDirectory)
     EXPECT_TRUE(found) << "no defaults file in " << dir;
     NSUserDefaults::ResetStandardForTesting();
     EXPECT_EQ(defaults->ObjectForKey("probeKey"), nullptr);
+}
+
+// Placing the defaults elsewhere once GNUstep has read its configuration would be silently ignored:
+// it fails instead, and the defaults stay where they were.
+TEST(Foundation, UserDefaultsPlacedTooLateFail)
+{
+    const std::filesystem::path before = UserDefaultsDirectory();
+    const std::string config = std::getenv("GNUSTEP_CONFIG_FILE");
+    NSUserDefaults::StandardUserDefaults()->Synchronize();
+    const std::filesystem::path late = before / "late";
+    char* argv[] = {const_cast<char*>("objc_bridge_test"), nullptr};
+    try {
+        PlaceUserDefaults(late, argv);
+        ADD_FAILURE() << "placed after the configuration was read";
+    } catch (const Platform::PlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find(late.string()), std::string::npos) << e.what();
+    }
+    // The process's own environment back, for the children it may start.
+    setenv("GNUSTEP_CONFIG_FILE", config.c_str(), 1);
+    setenv("POOL_USER_DEFAULTS_DIR", before.c_str(), 1);
+
+    auto defaults = NSUserDefaults::StandardUserDefaults();
+    defaults->SetObjectForKey(NSString::FromText("value"), "lateKey");
+    ASSERT_TRUE(defaults->Synchronize());
+    bool moved = false;
+    for (const auto& entry : std::filesystem::directory_iterator(late)) moved = moved || entry.path().extension() == ".plist";
+    EXPECT_FALSE(moved);
+    defaults->RemoveObjectForKey("lateKey");
+    defaults->Synchronize();
 }
 
 TEST(Foundation, DeviceLocaleGivesItsNumberSymbols)
