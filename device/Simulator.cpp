@@ -5,7 +5,7 @@
 #include "device/Commands.h"
 #include "device/ScreenText.h"
 #include "device/sample-service/DocumentShape.h"
-#include "device/sample-service/SampleService.h"
+#include "device/sample-service/DeviceService.h"
 #include "platform/base/Console.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -199,10 +199,7 @@ Simulator::Simulator(Options options) : options_(std::move(options))
         servicePort_ = options_.servicePort;
         fs::path certificate = options_.serviceCertificate;
         if (options_.sampleService) {
-            SampleService::Options serviceOptions;
-            serviceOptions.fixtures = POOL_DEVICE_FIXTURES_DIR;
-            serviceOptions.maxDuration = SampleServiceLifetime;
-            service_ = std::make_unique<SampleService>(serviceOptions);
+            service_ = StartDeviceService(POOL_DEVICE_FIXTURES_DIR, SampleServiceLifetime);
             servicePort_ = service_->Port();
             certificate = service_->CertificateFile();
         }

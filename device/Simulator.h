@@ -19,7 +19,7 @@
 
 namespace Device {
 
-class SampleService;
+class DeviceService;
 struct Command;
 
 // What the device runs: the application's class registration and its entry point.
@@ -144,7 +144,7 @@ private:
     Options options_;
     std::filesystem::path temporary_;  // the directory made for this simulator, if any
     std::unique_ptr<DeviceDirectory> directory_;
-    std::unique_ptr<SampleService> service_;
+    std::unique_ptr<DeviceService> service_;
     int servicePort_ = 0;
     bool running_ = false;
 

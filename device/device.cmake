@@ -2,15 +2,15 @@
 set(POOL_APP_RESOURCES_DIR ${PROJECT_SOURCE_DIR}/monitor/resources)
 set(POOL_DEVICE_BUNDLE_DIR ${CMAKE_CURRENT_BINARY_DIR}/PoolMonitor.app)
 
-add_library(device_core STATIC
+add_library(device_objects OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/Commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeviceDirectory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Simulator.cpp)
-target_include_directories(device_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(device_core PUBLIC platform sample_service PRIVATE PkgConfig::LIBXML2)
-target_compile_definitions(device_core PRIVATE
+target_include_directories(device_objects PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(device_objects PUBLIC platform PkgConfig::LIBXML2)
+target_compile_definitions(device_objects PRIVATE
   POOL_APP_RESOURCES_DIR="${POOL_APP_RESOURCES_DIR}"
   POOL_DEVICE_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
 
@@ -26,6 +26,13 @@ foreach(resource ${POOL_APP_RESOURCES})
 endforeach()
 add_custom_target(device_bundle DEPENDS ${POOL_BUNDLE_COPIES})
 
+# In-process tests: the simulator with the sample service linked in. The program: the simulator
+# alone, which loads the service's module only for a session that asks for the service.
+add_library(device_core STATIC ${CMAKE_CURRENT_LIST_DIR}/sample-service/DeviceService.cpp)
+target_link_libraries(device_core PUBLIC device_objects sample_service)
+add_library(device_sim STATIC ${CMAKE_CURRENT_LIST_DIR}/ServiceLoader.cpp)
+target_link_libraries(device_sim PUBLIC device_objects ${CMAKE_DL_LIBS})
+
 add_executable(pool-device ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(pool-device PRIVATE device_core app)
-add_dependencies(pool-device device_bundle)
+target_link_libraries(pool-device PRIVATE device_sim app)
+add_dependencies(pool-device device_bundle sample_service_module)
