@@ -128,7 +128,7 @@ public:
     DeviceDirectory& Directory() { return *directory_; }
     int ServicePort() const { return servicePort_; }
     // The sample service started in this process, or null when it runs apart.
-    const SampleService* Service() const { return service_.get(); }
+    const DeviceService* Service() const { return service_.get(); }
 
 private:
     template <class Action>

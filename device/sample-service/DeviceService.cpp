@@ -12,6 +12,7 @@ public:
     explicit InProcessService(SampleService::Options options) : service_(std::move(options)) {}
     int Port() const override { return service_.Port(); }
     std::filesystem::path CertificateFile() const override { return service_.CertificateFile(); }
+    std::size_t ClearTextRequests() const override { return service_.ClearTextRequests(); }
     void Stop() override { service_.Stop(); }
 
 private:

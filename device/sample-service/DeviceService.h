@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 
@@ -14,6 +15,8 @@ public:
     virtual int Port() const = 0;
     // The PEM file of the service's certificate, for the device to trust.
     virtual std::filesystem::path CertificateFile() const = 0;
+    // Plain HTTP requests that reached the service so far.
+    virtual std::size_t ClearTextRequests() const = 0;
     virtual void Stop() = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "tests/reliability/Session.h"
 
 #include "device/sample-service/AccountGenerator.h"
+#include "device/sample-service/DeviceService.h"
 #include "device/sample-service/DocumentShape.h"
 #include "device/sample-service/SampleService.h"
 #include "monitor/MainViewController.h"
