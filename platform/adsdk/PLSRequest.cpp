@@ -1,7 +1,6 @@
 // The library's ad request: what an app says about its viewer, kept for inspection.
 #include "platform/adsdk/internal/AdSdkInternal.h"
-
-#include <mutex>
+#include "platform/uikit/UIThread.h"
 
 namespace AdSdk {
 
@@ -17,8 +16,8 @@ struct RequestState {
 
 constexpr const char* VersionString = "PLS stand-in 1.0";
 
+// Set by tests and read by the library on the UI thread, like everything else here.
 struct DefaultAnswer {
-    std::mutex mutex;
     bool active = false;
     Handle object = nullptr;  // retained while active
 };
@@ -74,11 +73,8 @@ Handle InitWithCoder(Handle self, Selector, Handle)
 // As on the phone: a new autoreleased request, unless a test has set the answer.
 Handle DefaultRequest(Handle cls, Selector)
 {
-    {
-        DefaultAnswer& answer = Answer();
-        std::lock_guard lock(answer.mutex);
-        if (answer.active) return Autoreleased(answer.object);
-    }
+    CHECK_ON_UI_THREAD();
+    if (DefaultAnswer& answer = Answer(); answer.active) return Autoreleased(answer.object);
     static const Selector allocSel = Sel("alloc");
     static const Selector initSel = Sel("init");
     static const Selector autoreleaseSel = Sel("autorelease");
@@ -152,16 +148,16 @@ std::optional<RequestRecord> Request(Handle request)
 
 void AnswerDefaultRequestWith(Handle answer)
 {
+    CHECK_ON_UI_THREAD();
     DefaultAnswer& a = Answer();
-    std::lock_guard lock(a.mutex);
     Replace(a.object, answer);
     a.active = true;
 }
 
 void AnswerDefaultRequestNormally()
 {
+    CHECK_ON_UI_THREAD();
     DefaultAnswer& a = Answer();
-    std::lock_guard lock(a.mutex);
     Replace(a.object, nullptr);
     a.active = false;
 }
