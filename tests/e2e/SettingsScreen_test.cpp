@@ -390,7 +390,7 @@ TEST_F(SettingsScreen, EntryPointsStopWhenCalledOffTheUiThread)
     } cases[] = {
         {"subscribe", [&] { settings->SubscribeFinished([](auto&&...) {}); }},
         {"unsubscribe", [&] { settings->UnsubscribeFinished(1); }},
-        {"done", [&] { settings->Done(nullptr); }},
+        {"done", [&] { settings->Done(); }},
         {"event", [] { UIKit::Device::RunEvent([] {}); }},
     };
     for (const auto& c : cases) {
