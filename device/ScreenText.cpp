@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 
 namespace Device {
 
@@ -94,7 +95,7 @@ std::string State(const ViewNode& node, const std::string& drawn)
     return state;
 }
 
-void Render(const ViewNode& node, std::size_t depth, std::string& out)
+void Render(const ViewNode& node, std::size_t depth, std::ostream& out)
 {
     if (node.hidden) return;
     std::string indent;
@@ -108,10 +109,12 @@ void Render(const ViewNode& node, std::size_t depth, std::string& out)
             Number(node.frame.height) + ")";
     std::string state = State(node, drawn);
     if (!state.empty()) line += " " + state;
-    out += line + "\n";
+    out << line << '\n';
 
-    if (drawn == "UIWebView")
-        for (const std::string& text : PageText(node.html)) out += indent + std::string(Indent) + std::string(PageMark) + text + "\n";
+    if (drawn == "UIWebView") {
+        const std::string mark = indent + std::string(Indent) + std::string(PageMark);
+        ForEachPageLine(node.html, [&](std::string_view text) { out << mark << text << '\n'; });
+    }
     for (const ViewNode& child : node.subviews) Render(child, depth + 1, out);
 }
 
@@ -130,9 +133,9 @@ std::string DrawnClass(const ViewNode& node)
 
 std::string RenderViews(const ViewNode& root)
 {
-    std::string out;
+    std::ostringstream out;
     Render(root, 1, out);
-    return out;
+    return std::move(out).str();
 }
 
 std::string RenderAlerts(const std::vector<Alert>& alerts)
@@ -156,10 +159,22 @@ std::string RenderAlerts(const std::vector<Alert>& alerts)
     return out;
 }
 
+void RenderScreen(const std::optional<ViewNode>& screen, const std::vector<Alert>& alerts, std::ostream& out)
+{
+    if (screen) {
+        out << ScreenHeading;
+        Render(*screen, 1, out);
+    } else {
+        out << NoScreen;
+    }
+    out << RenderAlerts(alerts);
+}
+
 std::string RenderScreen(const std::optional<ViewNode>& screen, const std::vector<Alert>& alerts)
 {
-    std::string out = screen ? std::string(ScreenHeading) + RenderViews(*screen) : std::string(NoScreen);
-    return out + RenderAlerts(alerts);
+    std::ostringstream out;
+    RenderScreen(screen, alerts, out);
+    return std::move(out).str();
 }
 
 }  // namespace Device

@@ -5,6 +5,7 @@
 #include "platform/uikit/Inspection.h"
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ std::string RenderAlerts(const std::vector<UIKit::Inspection::Alert>& alerts);
 // The whole front screen: its views (or a line saying there is no screen), then the alerts.
 std::string RenderScreen(const std::optional<UIKit::Inspection::ViewNode>& screen,
                          const std::vector<UIKit::Inspection::Alert>& alerts);
+// The same written to `out` as it is made, so that a long page is never held as text.
+void RenderScreen(const std::optional<UIKit::Inspection::ViewNode>& screen,
+                  const std::vector<UIKit::Inspection::Alert>& alerts, std::ostream& out);
 
 // The UIKit class a view is drawn as: the nearest of the stand-in's classes in its class
 // chain (an application's subclass of UIView draws as a UIView); the node's class name for

@@ -430,7 +430,7 @@ void Simulator::Perform(const Command& command, std::ostream& out)
         case CommandKind::MemoryWarning: Inspection::MemoryWarning(); break;
         case CommandKind::Background: Inspection::EnterBackground(); break;
         case CommandKind::Foreground: Inspection::BecomeActive(); break;
-        case CommandKind::Show: out << RenderScreen(Inspection::FrontScreen(), Inspection::Alerts()); break;
+        case CommandKind::Show: RenderScreen(Inspection::FrontScreen(), Inspection::Alerts(), out); break;
         case CommandKind::Html: out << Html() << "\n"; break;
         case CommandKind::Console: {
             std::lock_guard lock(consoleMutex_);
