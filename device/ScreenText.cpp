@@ -85,7 +85,7 @@ std::string State(const ViewNode& node, const std::string& drawn)
         return "value " + Number(node.value) + " (range " + Number(node.minimum) + " to " + Number(node.maximum) + ")";
     if (drawn == "UISwitch") return node.on ? "on" : "off";
     if (drawn == "UIWebView") {
-        if (node.html.empty()) return "page none";
+        if (!node.html || node.html->Text().empty()) return "page none";
         return node.baseUrl.empty() ? "page:" : "page (base " + node.baseUrl + "):";
     }
     // Plain views, the window and views the stand-in does not know (the ad banner's placeholder).
@@ -111,9 +111,9 @@ void Render(const ViewNode& node, std::size_t depth, std::ostream& out)
     if (!state.empty()) line += " " + state;
     out << line << '\n';
 
-    if (drawn == "UIWebView") {
+    if (drawn == "UIWebView" && node.html) {
         const std::string mark = indent + std::string(Indent) + std::string(PageMark);
-        ForEachPageLine(node.html, [&](std::string_view text) { out << mark << text << '\n'; });
+        ForEachPageLine(node.html->Text(), [&](std::string_view text) { out << mark << text << '\n'; });
     }
     for (const ViewNode& child : node.subviews) Render(child, depth + 1, out);
 }

@@ -384,6 +384,12 @@ std::string Simulator::Render() const
 
 std::string Simulator::Html() const
 {
+    Foundation::SharedTextRef page = HtmlPage();
+    return page ? page->Text() : std::string();
+}
+
+Foundation::SharedTextRef Simulator::HtmlPage() const
+{
     Foundation::AutoreleasePool pool;
     std::optional<ViewNode> screen = Inspection::FrontScreen();
     if (!screen) throw CommandError("html: the application shows no screen");
@@ -431,7 +437,12 @@ void Simulator::Perform(const Command& command, std::ostream& out)
         case CommandKind::Background: Inspection::EnterBackground(); break;
         case CommandKind::Foreground: Inspection::BecomeActive(); break;
         case CommandKind::Show: RenderScreen(Inspection::FrontScreen(), Inspection::Alerts(), out); break;
-        case CommandKind::Html: out << Html() << "\n"; break;
+        case CommandKind::Html: {
+            Foundation::SharedTextRef page = HtmlPage();
+            if (page) out << page->Text();
+            out << "\n";
+            break;
+        }
         case CommandKind::Console: {
             std::lock_guard lock(consoleMutex_);
             printConsole_ = command.on;

@@ -5,6 +5,7 @@
 #include "device/DeviceDirectory.h"
 #include "monitor/Application.h"
 #include "platform/base/PlatformError.h"
+#include "platform/foundation/TextBridge.h"
 #include "platform/uikit/Inspection.h"
 
 #include <filesystem>
@@ -115,6 +116,7 @@ public:
     // What the screen shows.
     std::string Render() const;  // the front screen and the alerts as text
     std::string Html() const;    // the web view's page as it stands; CommandError without a web view
+    Foundation::SharedTextRef HtmlPage() const;  // the same, the web view's own buffer (null: no page)
     std::vector<UIKit::Inspection::Alert> Alerts() const;
     std::vector<std::string> ConsoleLines() const;  // every console line since the simulator began
 

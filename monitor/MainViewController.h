@@ -6,6 +6,7 @@
 #include "monitor/AccountStats.h"
 #include "monitor/FlipsideViewController.h"
 #include "monitor/MainView.h"
+#include "platform/foundation/TextBridge.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UISegmentedControl.h"
 #include "platform/uikit/UIViewController.h"
@@ -63,8 +64,8 @@ public:
 
     // What the screen holds, for the device and tests to read.
     const AccountStats& CurrentStats() const { return currentStats_; }
-    const std::string& WorkersPage() const { return workersPage_; }
-    const std::string& SummaryPage() const { return summaryPage_; }
+    const std::string& WorkersPage() const { return PageText(workersPage_); }
+    const std::string& SummaryPage() const { return PageText(summaryPage_); }
     const std::shared_ptr<Plessa::AdBannerView>& AdBanner() const { return adBanner_; }
 
 protected:
@@ -78,9 +79,12 @@ protected:
     void ShowStatsBox();
 
 private:
+    static const std::string& PageText(const Foundation::SharedTextRef& page);
+
     AccountStats currentStats_;
-    std::string workersPage_;
-    std::string summaryPage_;
+    // Each built page exists once: the web view's native string and its state share this buffer.
+    Foundation::SharedTextRef workersPage_;
+    Foundation::SharedTextRef summaryPage_;
     std::shared_ptr<Plessa::AdBannerView> adBanner_;
     std::shared_ptr<MainView> viewRef_;
     UIKit::UILabelRef lblTotalRateRef_;

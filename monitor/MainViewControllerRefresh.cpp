@@ -32,7 +32,8 @@ void MainViewController::ReloadStats()
         BuildStatsPages();
         ShowStatsBox();
     } catch (...) {
-        std::string page = FillTemplate(StoredSettings::HasApiKey() ? FetchFailedMessage : NoKeyMessage);
+        Foundation::SharedTextRef page =
+            Foundation::SharedText::Make(FillTemplate(StoredSettings::HasApiKey() ? FetchFailedMessage : NoKeyMessage));
         workersPage_ = page;
         summaryPage_ = page;
         // With no web view connected the page cannot be shown; it waits in the page fields.
@@ -58,8 +59,14 @@ void MainViewController::UpdateLabels()
 void MainViewController::BuildStatsPages()
 {
     const Platform::NumberSymbols& symbols = Platform::DeviceLocale::CurrentNumberSymbols();
-    workersPage_ = BuildWorkersPage(currentStats_, symbols);
-    summaryPage_ = BuildSummaryPage(currentStats_, symbols);
+    workersPage_ = Foundation::SharedText::Make(BuildWorkersPage(currentStats_, symbols));
+    summaryPage_ = Foundation::SharedText::Make(BuildSummaryPage(currentStats_, symbols));
+}
+
+const std::string& MainViewController::PageText(const Foundation::SharedTextRef& page)
+{
+    static const std::string none;
+    return page ? page->Text() : none;
 }
 
 void MainViewController::ShowStatsBox()

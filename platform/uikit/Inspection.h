@@ -2,6 +2,7 @@
 // stand-in's own state, apart from the application's view of it.
 #pragma once
 
+#include "platform/foundation/TextBridge.h"
 #include "platform/objc/Runtime.h"
 
 #include <optional>
@@ -28,7 +29,7 @@ struct ViewNode {
     int selectedSegment = -1;
     float value = 0, minimum = 0, maximum = 0;
     bool on = false;
-    std::string html;
+    Foundation::SharedTextRef html;  // the web view's own page, shared, not copied (null: none)
     std::string baseUrl;
     std::vector<ViewNode> subviews;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/foundation/NSURL.h"
+#include "platform/foundation/TextBridge.h"
 #include "platform/uikit/UIView.h"
 
 #include <string_view>
@@ -15,6 +16,9 @@ public:
 
     // loadHTMLString:baseURL:
     void LoadHtmlString(std::string_view html, const Foundation::NSURLRef& baseUrl);
+    // The same with a native string that shares the page's bytes: the web view keeps the very
+    // buffer, so a load copies nothing.
+    void LoadHtmlString(const Foundation::SharedTextRef& html, const Foundation::NSURLRef& baseUrl);
 };
 
 using UIWebViewRef = std::shared_ptr<UIWebView>;

@@ -52,7 +52,7 @@ ViewNode SampleScreen()
     hidden.hidden = true;
     hidden.subviews.push_back(Node("UILabel", "insideHidden", {0, 0, 5, 5}));
     ViewNode web = Node("UIWebView", "stats", {0, 152, 320, 258});
-    web.html = "<html><body><p>Hello <b>there</b></p><script>alert(1)</script></body></html>";
+    web.html = Foundation::SharedText::Make("<html><body><p>Hello <b>there</b></p><script>alert(1)</script></body></html>");
     web.baseUrl = "http://pool.test/";
 
     root.subviews = {label, quoted, button, field, chooser, slider, toggle, hidden, web};

@@ -60,5 +60,32 @@ TEST(LargeAccount, ShowsTheSameLabelsPagesAndScreenAsBefore)
     ExpectRecorded("screen with the summary page", device.Render(), {998, 0x1da5c59cdd448b23u});
 }
 
+// A built page exists once: the controller's field, the web view's state and what the device
+// reads are one buffer, before and after segment switches and a refresh.
+TEST(LargeAccount, APageExistsOnceWhereverItIsShown)
+{
+    Device::Simulator device(WithSampleService());
+    PoolMonitor::StoredSettings::StoreApiKey("gen-2000");
+    device.Launch();
+    auto main = MainController();
+    ASSERT_TRUE(main);
+    struct Step {
+        const char* what;
+        int segment;  // -2: tap refresh instead
+        bool workers;
+    };
+    for (Step step : {Step{"first load", 0, true}, Step{"to the summary", 1, false}, Step{"back", 0, true},
+                      Step{"refresh", -2, true}, Step{"none selected", -1, false}}) {
+        SCOPED_TRACE(step.what);
+        if (step.segment == -2) device.Tap("refreshButton");
+        else device.Select("chooser", step.segment);
+        const std::string& field = step.workers ? main->WorkersPage() : main->SummaryPage();
+        Foundation::SharedTextRef shown = Control("stats").html;
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(&shown->Text(), &field);
+        EXPECT_EQ(device.HtmlPage(), shown);
+    }
+}
+
 }  // namespace
 }  // namespace E2e

@@ -2,6 +2,7 @@
 // loader and the inspection of the screen.
 #pragma once
 
+#include "platform/foundation/TextBridge.h"
 #include "platform/objc/Runtime.h"
 #include "platform/uikit/internal/NativeState.h"
 #include "platform/uikit/internal/Retained.h"
@@ -92,7 +93,7 @@ struct SwitchState {
 struct WebViewState {
     static constexpr const char* ClassName = UIWebViewClassName;
     static constexpr const char* IvarName = "_uiWebViewState";
-    std::string html;
+    Foundation::SharedTextRef html;
     std::string baseUrl;
 };
 

@@ -109,11 +109,35 @@ std::vector<Crossing> Crossings(const UIKit::UIWindowRef& window)
              UIKit::Inspection::DismissTopAlert();
              return std::optional(title);
          }},
+        {"shared native string",
+         [](std::string_view t) {
+             UIKit::internal::Retained native = UIKit::internal::Retained::Adopt(
+                 Foundation::NewSharedNativeString(Foundation::SharedText::Make(std::string(t))));
+             return Foundation::NativeStringText(native.Get());
+         }},
+        // The platform's own methods read a shared string through its characters.
+        {"shared string copied by the platform",
+         [](std::string_view t) {
+             UIKit::internal::Retained native = UIKit::internal::Retained::Adopt(
+                 Foundation::NewSharedNativeString(Foundation::SharedText::Make(std::string(t))));
+             Handle allocated = Send<Handle>(GetClass("NSString"), Sel("alloc"));
+             UIKit::internal::Retained copy =
+                 UIKit::internal::Retained::Adopt(Send<Handle>(allocated, Sel("initWithString:"), native.Get()));
+             return Foundation::NativeStringText(copy.Get());
+         }},
+        {"shared web view page", [window](std::string_view t) {
+             auto page = New<UIKit::UIWebView>(RectangleF{});
+             window->AddSubview(page);
+             page->LoadHtmlString(Foundation::SharedText::Make(std::string(t)), nullptr);
+             std::string html = UIKit::Inspection::FrontScreen()->subviews.back().html->Text();
+             page->RemoveFromSuperview();
+             return std::optional(html);
+         }},
         {"web view page", [window](std::string_view t) {
              auto page = New<UIKit::UIWebView>(RectangleF{});
              window->AddSubview(page);
              page->LoadHtmlString(t, nullptr);
-             std::string html = UIKit::Inspection::FrontScreen()->subviews.back().html;
+             std::string html = UIKit::Inspection::FrontScreen()->subviews.back().html->Text();
              page->RemoveFromSuperview();
              return std::optional(html);
          }},
@@ -182,6 +206,26 @@ TEST_F(TextBridgeTest, ANativeStringWithNoUtf8FormIsANamedFailure)
         EXPECT_EQ(e.Kind(), ErrorKind::InvalidText);
     }
     EXPECT_EQ(Foundation::NativeStringText(nullptr), std::nullopt);
+}
+
+// A load hands the web view the page's own buffer, and a copy of a shared string is the string.
+TEST_F(TextBridgeTest, ASharedPageIsNeverCopied)
+{
+    auto window = MakeKeyWindow();
+    auto view = New<UIKit::UIWebView>(RectangleF{});
+    window->AddSubview(view);
+    Foundation::SharedTextRef page = Foundation::SharedText::Make("<p>caf\xC3\xA9</p>");
+    view->LoadHtmlString(page, nullptr);
+    EXPECT_EQ(UIKit::Inspection::FrontScreen()->subviews.back().html, page);
+
+    UIKit::internal::Retained native = UIKit::internal::Retained::Adopt(Foundation::NewSharedNativeString(page));
+    EXPECT_EQ(Foundation::SharedTextOf(native.Get()), page);
+    EXPECT_EQ(Send<unsigned long>(native.Get(), Sel("length")), 11ul);  // UTF-16 units
+    EXPECT_EQ(Send<unsigned short>(native.Get(), Sel("characterAtIndex:"), 6ul), 0xE9);
+    UIKit::internal::Retained copy = UIKit::internal::Retained::Adopt(Send<Handle>(native.Get(), Sel("copy")));
+    EXPECT_EQ(copy.Get(), native.Get());
+    EXPECT_EQ(Foundation::SharedTextOf(UIKit::internal::NewString("<p>").Get()), nullptr);
+    EXPECT_EQ(Foundation::NewSharedNativeString(nullptr), nullptr);
 }
 
 }  // namespace
