@@ -1,6 +1,8 @@
 // Platform failures and their descriptions.
 #include "platform/base/PlatformError.h"
 
+#include "platform/base/ForeignException.h"
+
 namespace Platform {
 
 std::string_view KindName(ErrorKind kind)
@@ -45,9 +47,18 @@ PlatformError InvalidCastError(std::string_view found, std::string_view wanted)
 
 std::string DescribeFailure(std::exception_ptr failure)
 {
+    if (!failure) {
+        // Only the class is read: the raised object may have ended with the pools unwound on the way.
+        std::optional<ForeignException> handled = HandledForeignException();
+        if (!handled) return "Unknown: the failure carried no exception to describe";
+        std::string foreign = ExceptionClassName(handled->exceptionClass);
+        if (foreign == "GNUCOBJC")
+            return std::string(KindName(ErrorKind::NativeException)) +
+                   ": an Objective-C exception that no send turned into a platform error";
+        return "Exception: a foreign exception of class " + foreign;
+    }
     try {
-        if (failure) std::rethrow_exception(failure);
-        return "Unknown: no failure";
+        std::rethrow_exception(failure);
     } catch (const PlatformError& e) {
         return e.Description();
     } catch (const std::exception& e) {

@@ -41,7 +41,9 @@ PlatformError ArgumentNullError(std::string_view argumentName);
 // The invalid-cast error, naming what was found and what was wanted.
 PlatformError InvalidCastError(std::string_view found, std::string_view wanted);
 
-// The full description of any caught failure: kind and message where known.
+// The full description of any caught failure: kind and message where known. Inside a
+// catch (...) of a foreign exception (for which std::current_exception() is empty) it names
+// that exception's kind; sends turn the platform's exceptions into PlatformErrors before that.
 std::string DescribeFailure(std::exception_ptr failure);
 
 }  // namespace Platform

@@ -1,8 +1,10 @@
 // The one typed send primitive and its named instances. A send looks the method up in the
 // runtime and calls it through the exact signature; a nil receiver answers a zeroed result
-// before any lookup (the runtime's nil method takes two arguments only).
+// before any lookup (the runtime's nil method takes two arguments only). An exception the
+// platform raises in the send arrives as a PlatformError.
 #pragma once
 
+#include "platform/objc/NativeFailure.h"
 #include "platform/objc/Runtime.h"
 
 #include <type_traits>
@@ -16,8 +18,13 @@ R Send(Handle receiver, Selector selector, A... args)
         if constexpr (std::is_void_v<R>) return;
         else return R{};
     }
-    auto imp = reinterpret_cast<R (*)(Handle, Selector, A...)>(LookupMethod(receiver, selector));
-    return imp(receiver, selector, args...);
+    try {
+        // The lookup runs +initialize on a class's first message, which may raise too.
+        auto imp = reinterpret_cast<R (*)(Handle, Selector, A...)>(LookupMethod(receiver, selector));
+        return imp(receiver, selector, args...);
+    } catch (...) {
+        RethrowAtSend();
+    }
 }
 
 template <class R, class... A>
@@ -27,8 +34,12 @@ R SendSuper(SuperRecord* record, Selector selector, A... args)
         if constexpr (std::is_void_v<R>) return;
         else return R{};
     }
-    auto imp = reinterpret_cast<R (*)(Handle, Selector, A...)>(LookupSuperMethod(record, selector));
-    return imp(record->receiver, selector, args...);
+    try {
+        auto imp = reinterpret_cast<R (*)(Handle, Selector, A...)>(LookupSuperMethod(record, selector));
+        return imp(record->receiver, selector, args...);
+    } catch (...) {
+        RethrowAtSend();
+    }
 }
 
 // Named entry points: the result type, the runtime function, then the argument types.

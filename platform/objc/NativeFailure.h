@@ -1,0 +1,22 @@
+// The failure barrier between C++ and native code. An exception the platform raises (an
+// NSException, which C++ sees only as a foreign exception) becomes a PlatformError carrying its
+// name and reason where it reaches a send; a C++ failure leaving a method implementation
+// travels through native frames as an NSException and is thrown again, unchanged, at the send
+// that started it.
+#pragma once
+
+#include <string>
+
+namespace ObjCRuntime {
+
+// Inside catch (...) around a send: a C++ exception goes on as it is; the platform's exception
+// becomes PlatformError(NativeException, "name: reason"), or the C++ failure it carried.
+[[noreturn]] void RethrowAtSend();
+// Inside catch (...) in a method implementation: the failure leaves as an NSException, the form
+// native frames above it are made to unwind with.
+[[noreturn]] void RaiseFromMethod();
+
+// The name given to the NSException that carries a C++ failure through native frames.
+inline constexpr const char* CppFailureExceptionName = "CppFailure";
+
+}  // namespace ObjCRuntime
