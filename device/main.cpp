@@ -5,6 +5,7 @@
 #include "platform/base/PlatformError.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/TextBridge.h"
 
 #include <unistd.h>
 
@@ -57,6 +58,16 @@ bool ReadPort(std::string_view text, int& port)
     return error == std::errc() && end == text.data() + text.size() && port >= 1 && port <= 65535;
 }
 
+// Foundation reads every argument as UTF-8 text when it starts, and a path or a locale name
+// reaches it as a native string: other bytes would stop it inside its own start-up.
+std::string NotUtf8(std::string_view what, std::string_view text)
+{
+    std::size_t valid = Foundation::Utf8ValidPrefix(text);
+    if (valid == text.size()) return {};
+    return std::string(what) + " is not UTF-8 text (byte " + std::to_string(valid + 1) + " of " +
+           std::to_string(text.size()) + "); the device takes directory, file and locale names in UTF-8 only";
+}
+
 // Nonzero: the exit status of a mistake in the arguments.
 int Parse(int argc, char** argv, Arguments& args)
 {
@@ -66,6 +77,9 @@ int Parse(int argc, char** argv, Arguments& args)
         bool takesValue = arg == "--device" || arg == "--script" || arg == "--service-port" ||
                           arg == "--service-certificate" || arg == "--locale";
         if (takesValue && !value) return Mistake(std::string(arg) + " needs a value");
+        std::string wrong = NotUtf8("argument " + std::to_string(i), arg);
+        if (wrong.empty() && takesValue) wrong = NotUtf8("the value of " + std::string(arg), value);
+        if (!wrong.empty()) return Mistake(wrong);
         if (arg == "--help" || arg == "-h") {
             std::cout << Usage << Device::CommandSummary << "\n";
             std::exit(0);
@@ -114,7 +128,13 @@ int main(int argc, char** argv)
         // The directory first (owner only), then the user defaults inside it, before anything
         // asks Foundation for a path. A directory that another device holds is left as it is:
         // its keychain and settings are that device's.
-        Device::DeviceDirectory directory(args.device ? *args.device : Device::DeviceDirectory::DefaultRoot());
+        std::filesystem::path root = args.device ? *args.device : Device::DeviceDirectory::DefaultRoot();
+        if (std::string wrong = NotUtf8("the default device directory (from $XDG_DATA_HOME or $HOME)", root.string());
+            !wrong.empty()) {
+            std::cerr << "pool-device: " << wrong << "; choose one with --device DIR\n";
+            return 2;
+        }
+        Device::DeviceDirectory directory(root);
         if (!directory.ClaimForThisProcess()) {
             std::cerr << "pool-device: " << directory.InUseMessage() << std::endl;
             return 1;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -139,13 +140,30 @@ TEST_F(PoolDeviceProgram, MistakesInTheArgumentsStopBeforeAnythingRuns)
                           Case{"--service-port 80x", "is not 1 to 65535"},
                           Case{"--service-port 5000 --with-sample-service", "not both"},
                           Case{"--service-certificate x.pem", "--service-certificate goes with --service-port"},
-                          Case{"--script " + (scratch_ / "missing.script").string(), "cannot read the script"}}) {
+                          Case{"--script " + (scratch_ / "missing.script").string(), "cannot read the script"},
+                          // Names the platform cannot take: refused before the platform starts.
+                          Case{"--fresh --device " + Device() + "-caf\xE9", "the value of --device is not UTF-8 text"},
+                          Case{"--fresh --locale \xFF", "the value of --locale is not UTF-8 text (byte 1 of 1)"}}) {
         Outcome run = Run("--device " + Device() + " " + c.arguments);
         EXPECT_EQ(run.status, 2) << c.arguments;
         EXPECT_THAT(run.err, HasSubstr(c.says)) << c.arguments;
         EXPECT_EQ(run.out, "") << c.arguments;
     }
     EXPECT_FALSE(fs::exists(fs::path(Device()) / "defaults"));
+}
+
+TEST_F(PoolDeviceProgram, ADefaultDirectoryThatIsNotUtf8IsNamedAndNothingRuns)
+{
+    std::string dataHome = (scratch_ / "data-caf\xE9").string();
+    const char* before = std::getenv("XDG_DATA_HOME");
+    std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    Outcome run = Run("--fresh");
+    if (saved) setenv("XDG_DATA_HOME", saved->c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("the default device directory (from $XDG_DATA_HOME or $HOME) is not UTF-8 text"));
+    EXPECT_FALSE(fs::exists(dataHome));
 }
 
 }  // namespace
