@@ -59,7 +59,9 @@ private:
     fs::path folder_;
 };
 
-// The device program launched on a fresh device with no key, to its first rendered screen and out.
+// The device program launched on a fresh device with no key, to its first rendered screen and out,
+// timed in turns with the floor program and with a process that does nothing, so that the three
+// met the same machine. The benchmark's own time is the launch's.
 void Startup(benchmark::State& state)
 {
     Bench::Guarded(state, [&] {
@@ -76,22 +78,25 @@ void Startup(benchmark::State& state)
             state.SkipWithError("pool-device did not render its first screen");
             return;
         }
+        if (Bench::RunProcess({POOL_FLOOR_PROGRAM}).status != 0) {
+            state.SkipWithError("the floor program failed");
+            return;
+        }
         Bench::ChildOptions quiet;
         quiet.dropErrors = true;
-        for (auto _ : state) {
-            if (Bench::RunProcess(launch, quiet).status != 0) {
-                state.SkipWithError("pool-device failed");
-                return;
-            }
-        }
-    });
-}
-
-// The floor of any launch: starting and ending a process that does nothing.
-void EmptyProcess(benchmark::State& state)
-{
-    Bench::Guarded(state, [&] {
-        for (auto _ : state) Bench::RunProcess({kTrueProgram});
+        enum Launch { kDevice, kFloor, kEmpty, kLaunches };
+        const std::vector<double> total = Bench::RunInTurns(state, kLaunches, kDevice, [&](std::size_t which) {
+            const Bench::ChildResult run = which == kDevice  ? Bench::RunProcess(launch, quiet)
+                                           : which == kFloor ? Bench::RunProcess({POOL_FLOOR_PROGRAM}, quiet)
+                                                             : Bench::RunProcess({kTrueProgram}, quiet);
+            if (run.status != 0) throw std::runtime_error(which == kDevice ? "pool-device failed" : "a floor failed");
+            return run.seconds;
+        });
+        const double n = static_cast<double>(state.iterations());
+        state.counters["device_ms"] = total[kDevice] / n * 1e3;
+        state.counters["floor_ms"] = total[kFloor] / n * 1e3;
+        state.counters["empty_ms"] = total[kEmpty] / n * 1e3;
+        state.counters["startup_per_floor"] = total[kDevice] / total[kFloor];
     });
 }
 
@@ -136,13 +141,8 @@ void PeakMemory(benchmark::State& state, const std::string& mode)
     });
 }
 
-void ProcessShape(benchmark::internal::Benchmark* b)
-{
-    Bench::Repeated(b->Unit(benchmark::kMillisecond)->UseRealTime());
-}
-
-BENCHMARK(Startup)->Apply(ProcessShape)->Iterations(kLaunchesPerRepetition);
-BENCHMARK(EmptyProcess)->Apply(ProcessShape)->Iterations(kLaunchesPerRepetition);
+BENCHMARK(Startup)->Apply([](auto* b) { Bench::Repeated(b->Unit(benchmark::kMillisecond)->UseManualTime()); })
+    ->Iterations(kLaunchesPerRepetition);
 
 // Modes in the order of what they add: the process alone, the body as downloaded, simdjson's
 // parse of it, the whole pipeline.

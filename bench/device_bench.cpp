@@ -1,0 +1,395 @@
+// The device where the user is: pool-device, driven command by command, against the sample service's
+// own program, each a process apart from the suite and under its own heap settings (none of the
+// suite's mallopt, and no GLIBC_TUNABLES).
+#include "bench/BenchSupport.h"
+
+#include "device/sample-service/DocumentShape.h"
+#include "monitor/AccountDocument.h"
+
+#include <curl/curl.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace Shape = Device::Shape;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kLoopback[] = "127.0.0.1";
+constexpr char kKeyPrefix[] = "gen-";
+constexpr char kTempPattern[] = "pool-bench-device-XXXXXX";
+constexpr std::string_view kTunables = "GLIBC_TUNABLES=";
+// The service ends by itself should the suite die before it ends the service.
+constexpr char kServiceSeconds[] = "1800";
+// What the device echoes before it carries out a command.
+constexpr std::string_view kEchoPrefix = "> ";
+// What starts a line the application writes to its console.
+constexpr std::string_view kConsolePrefix = "console: ";
+constexpr std::string_view kHighWaterField = "VmHWM:";
+// The peak's session: refreshes and switches of the page after the launch.
+constexpr int kPeakRefreshes = 3;
+// The sizes the device is measured at: the last two are the table's, all four go into the plot.
+constexpr std::int64_t kDeviceWorkerCounts[] = {1'000, 10'000, 100'000, 1'000'000};
+
+// A program started by the suite, with its standard output (and, if asked, input) on pipes; its
+// errors are dropped. Ended with SIGKILL and waited for, unless it ended before.
+class Child {
+public:
+    Child(const std::vector<std::string>& arguments, bool withInput)
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry)
+            if (!std::string_view(*entry).starts_with(kTunables)) environment.emplace_back(*entry);
+        std::vector<char*> argv, envp;
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+
+        int out[2], in[2] = {-1, -1};
+        if (pipe2(out, O_CLOEXEC) != 0 || (withInput && pipe2(in, O_CLOEXEC) != 0))
+            throw std::runtime_error("cannot make a pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (withInput) posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        output_ = out[0];
+        if (withInput) {
+            close(in[0]);
+            input_ = in[1];
+        }
+        if (spawned != 0) {
+            pid_ = -1;
+            Close();
+            throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(spawned));
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child()
+    {
+        Close();
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+
+    pid_t Pid() const { return pid_; }
+
+    void Write(std::string_view text)
+    {
+        while (!text.empty()) {
+            const ssize_t put = write(input_, text.data(), text.size());
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) throw std::runtime_error("the device stopped reading its commands");
+            text.remove_prefix(static_cast<std::size_t>(put));
+        }
+    }
+
+    // The next line of its output; throws at its end.
+    std::string ReadLine()
+    {
+        for (;;) {
+            const std::size_t end = buffer_.find('\n', start_);
+            if (end != std::string::npos) {
+                std::string line = buffer_.substr(start_, end - start_);
+                start_ = end + 1;
+                return line;
+            }
+            buffer_.erase(0, start_);
+            start_ = 0;
+            char chunk[1 << 16];
+            const ssize_t got = read(output_, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) throw std::runtime_error("the program ended its output early");
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    // Closes its input and waits for it to end; its exit status, -1 if it did not exit.
+    int Wait()
+    {
+        if (input_ >= 0) close(input_);
+        input_ = -1;
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    void Close()
+    {
+        if (input_ >= 0) close(input_);
+        if (output_ >= 0) close(output_);
+        input_ = output_ = -1;
+    }
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffer_;
+    std::size_t start_ = 0;
+};
+
+fs::path MakeTemporaryFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / kTempPattern).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+    return pattern;
+}
+
+// The sample service's own program, started once for the run, and libcurl's route to it.
+class ServiceProcess {
+public:
+    static ServiceProcess& Get()
+    {
+        static ServiceProcess service;
+        return service;
+    }
+    int Port() const { return port_; }
+    const std::string& Certificate() const { return certificate_; }
+    curl_slist* ConnectTo() const { return connectTo_.get(); }
+    const fs::path& Folder() const { return folder_; }
+
+    ~ServiceProcess()
+    {
+        process_.reset();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+private:
+    ServiceProcess() : folder_(MakeTemporaryFolder())
+    {
+        // A child that ends early must fail its benchmark, not end the suite with SIGPIPE.
+        signal(SIGPIPE, SIG_IGN);
+        process_ = std::make_unique<Child>(
+            std::vector<std::string>{POOL_SAMPLE_SERVICE_PROGRAM, "--max-seconds", kServiceSeconds}, false);
+        port_ = std::stoi(process_->ReadLine());
+        certificate_ = process_->ReadLine();
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        const std::string route = std::string(Shape::kStatsHost) + ":" + std::to_string(Shape::kStatsPort) + ":" +
+                                  kLoopback + ":" + std::to_string(port_);
+        connectTo_.reset(curl_slist_append(nullptr, route.c_str()));
+    }
+
+    struct ListFree {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+    fs::path folder_;
+    std::unique_ptr<Child> process_;
+    int port_ = 0;
+    std::string certificate_;
+    std::unique_ptr<curl_slist, ListFree> connectTo_;
+};
+
+size_t Append(char* data, size_t size, size_t count, void* body)
+{
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+// The peer: libcurl alone, a new handle per fetch as the device makes a new client per refresh,
+// with the same route, trusted certificate and checks.
+std::string CurlGet(const std::string& url)
+{
+    const ServiceProcess& service = ServiceProcess::Get();
+    CURL* curl = curl_easy_init();
+    if (!curl) throw std::runtime_error("curl_easy_init failed");
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, service.ConnectTo());
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, service.Certificate().c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Append);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (code != CURLE_OK || status != 200)
+        throw std::runtime_error(std::string("curl fetch failed: ") + curl_easy_strerror(code));
+    return body;
+}
+
+// pool-device on a fresh device of its own, talking to the service, with the account's key stored
+// through the settings screen as a user stores it. Commands go in one at a time.
+class DeviceSession {
+public:
+    explicit DeviceSession(std::size_t workers)
+    {
+        const ServiceProcess& service = ServiceProcess::Get();
+        const fs::path directory = service.Folder() / ("device-" + std::to_string(workers) + "-" + std::to_string(++made_));
+        device_ = std::make_unique<Child>(
+            std::vector<std::string>{POOL_DEVICE_PROGRAM, "--fresh", "--device", directory.string(), "--service-port",
+                                     std::to_string(service.Port()), "--service-certificate", service.Certificate()},
+            true);
+        Run("tap infoButton");
+        Run("type apiKey " + std::string(kKeyPrefix) + std::to_string(workers));
+        Run("tap doneButton");
+    }
+    ~DeviceSession()
+    {
+        if (!device_) return;
+        try {
+            device_->Write("quit\n");
+            device_->Wait();
+        } catch (const std::exception&) {
+        }
+    }
+
+    // Carries out one command and gives its seconds, from the device's echo of it (when it starts
+    // on it) to the line of a mark that follows it (when it is done), with the lines between.
+    double Run(const std::string& command, std::vector<std::string>* lines = nullptr)
+    {
+        const std::string mark = "bench-mark-" + std::to_string(++marks_);
+        device_->Write(command + "\necho " + mark + "\n");
+        const std::string echo = std::string(kEchoPrefix) + command;
+        while (device_->ReadLine() != echo) {
+        }
+        const auto start = Clock::now();
+        for (std::string line; (line = device_->ReadLine()) != mark;)
+            if (lines) lines->push_back(std::move(line));
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+    // Taps refresh and gives its seconds; throws when the refresh failed, which the application
+    // tells on its console (a success says nothing there).
+    double Refresh()
+    {
+        std::vector<std::string> lines;
+        const double seconds = Run("tap refreshButton", &lines);
+        for (const std::string& line : lines)
+            if (line.starts_with(kConsolePrefix)) throw std::runtime_error("the device's refresh failed: " + line);
+        return seconds;
+    }
+
+    // The device process's peak resident set so far, in bytes.
+    double PeakBytes() const
+    {
+        std::ifstream status("/proc/" + std::to_string(device_->Pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with(kHighWaterField)) return std::atof(line.c_str() + kHighWaterField.size()) * 1024;
+        throw std::runtime_error("the device's peak resident set could not be read");
+    }
+
+private:
+    std::unique_ptr<Child> device_;
+    int marks_ = 0;
+    static inline int made_ = 0;
+};
+
+bool SameDocument(benchmark::State& state, const std::string& body, std::size_t workers)
+{
+    if (body == Bench::AccountText(workers)) return true;
+    state.SkipWithError("the service answered another document than the generated account");
+    return false;
+}
+
+// One session per size for the whole run, so that repetitions reuse the launched device.
+DeviceSession& SessionFor(std::size_t workers)
+{
+    static std::map<std::size_t, std::unique_ptr<DeviceSession>> sessions;
+    auto& session = sessions[workers];
+    if (!session) session = std::make_unique<DeviceSession>(workers);
+    return *session;
+}
+
+// The refresh button on the device (the launch excluded) and libcurl fetching the same document,
+// in turns; then the page chooser switched to the summary and back, each switch timed. The
+// benchmark's own time is the device's refresh.
+void DeviceRefresh(benchmark::State& state)
+{
+    Bench::Guarded(state, [&] {
+        const std::size_t workers = static_cast<std::size_t>(state.range(0));
+        const std::string url = PoolMonitor::StatsUrl(kKeyPrefix + std::to_string(workers));
+        if (!SameDocument(state, CurlGet(url), workers)) return;
+        DeviceSession& device = SessionFor(workers);
+
+        enum Fetcher { kDevice, kCurl, kFetchers };
+        double switches = 0;
+        const std::vector<double> total = Bench::RunInTurns(state, kFetchers, kDevice, [&](std::size_t fetcher) {
+            if (fetcher == kCurl) {
+                const auto start = Clock::now();
+                std::string body = CurlGet(url);
+                benchmark::DoNotOptimize(body.data());
+                return std::chrono::duration<double>(Clock::now() - start).count();
+            }
+            const double refresh = device.Refresh();
+            switches += device.Run("select chooser 1") + device.Run("select chooser 0");
+            return refresh;
+        });
+        const double n = static_cast<double>(state.iterations());
+        state.counters["device_ms"] = total[kDevice] / n * 1e3;
+        state.counters["curl_ms"] = total[kCurl] / n * 1e3;
+        state.counters["switch_ms"] = switches / (2 * n) * 1e3;
+        state.counters["device_per_curl"] = total[kDevice] / total[kCurl];
+        state.counters["switch_per_refresh"] = switches / 2 / total[kDevice];
+        Bench::ReportPerWorker(state, workers, Bench::AccountText(workers).size());
+    });
+}
+
+// The peak resident set of a device of its own: launched with the key stored, refreshed a few
+// times, the page switched to the summary and back, and the peak read before it is switched off.
+void DevicePeak(benchmark::State& state)
+{
+    Bench::Guarded(state, [&] {
+        const std::size_t workers = static_cast<std::size_t>(state.range(0));
+        double peak = 0;
+        for (auto _ : state) {
+            DeviceSession device(workers);
+            const auto start = Clock::now();
+            for (int i = 0; i < kPeakRefreshes; ++i) device.Refresh();
+            device.Run("select chooser 1");
+            device.Run("select chooser 0");
+            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+            peak = device.PeakBytes();
+        }
+        const double document = static_cast<double>(Bench::AccountText(workers).size());
+        state.counters["peak_bytes"] = peak;
+        state.counters["document_bytes"] = document;
+        state.counters["peak_per_document"] = peak / document;
+    });
+}
+
+void DeviceShape(benchmark::internal::Benchmark* b)
+{
+    for (std::int64_t n : kDeviceWorkerCounts) b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
+BENCHMARK(DeviceRefresh)->Apply(DeviceShape)->Apply([](auto* b) { Bench::Repeated(b->Iterations(2)); });
+BENCHMARK(DevicePeak)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
