@@ -224,6 +224,7 @@ void WritePlot(const Report& r, const std::string& dataPath, const std::string& 
         {"CopyText", "limit: plain copy of the text", "lw 2 lc rgb '#7f8c8d' pt 13"},
         {"NlohmannPipeline", "peer: nlohmann::ordered_json, same pages", "lw 2 lc rgb '#8e44ad' pt 15"},
         {"NlohmannSortedPipeline", "peer: nlohmann::json (sorted map)", "lw 2 lc rgb '#b07cc6' pt 4 dt 4"},
+        {"DeviceRefresh", "device: the refresh button over loopback (pool-device)", "lw 3 lc rgb '#111111' pt 6"},
     };
     std::ofstream data(dataPath);
     data << "# workers";
@@ -243,7 +244,7 @@ void WritePlot(const Report& r, const std::string& dataPath, const std::string& 
     std::ofstream gp(scriptPath);
     gp << "set terminal pngcairo size 1100,760 noenhanced font 'Sans,11'\n"
        << "set output '" << pngPath << "'\n"
-       << "set title 'Refresh pipeline without network: cost per worker, log scales (lower is better; flat means linear)'\n"
+       << "set title 'Refresh cost per worker, log scales: the pipeline without network, the device over loopback (lower is better)'\n"
        << "set xlabel 'workers in the document'\n"
        << "set ylabel 'nanoseconds per worker'\n"
        << "set logscale xy\n"
@@ -267,6 +268,70 @@ void WritePlot(const Report& r, const std::string& dataPath, const std::string& 
         gp << (i ? ", \\\n     " : "") << "'" << dataPath << "' using 1:" << i + 2 << " with linespoints "
            << lines[i].style << " ps 1.3 title '" << lines[i].title << "'";
     gp << "\n";
+}
+
+// The device where the user is: each goal at 100k and 1M workers, a ratio within the one run.
+void WriteDeviceSection(std::ostringstream& md, const Report& r)
+{
+    constexpr long kSizes[] = {100'000, 1'000'000};
+    const auto counter = [&](const std::string& family, long n, const std::string& name) {
+        return r.Counter(family + "/" + std::to_string(n), name);
+    };
+    const auto verdict = [](double value, double goal) {
+        return std::isnan(value) ? std::string("not measured") : value <= goal ? std::string("holds") : std::string("**fails**");
+    };
+    const auto goalRow = [&](const std::string& label, const std::string& goalText, double goal, bool times, auto value) {
+        md << "| " << label << " | " << goalText << " |";
+        for (long n : kSizes) {
+            const double v = value(n);
+            md << " " << (times ? Short(v) + "×" : Short(v)) << " (" << verdict(v, goal) << ") |";
+        }
+        md << "\n";
+    };
+    md << "## On the device\n\n"
+       << "`pool-device` as the user runs it, in its own process with the product's own heap settings (none of\n"
+       << "the suite's `mallopt`, no `GLIBC_TUNABLES`), against the sample service's own program (`sample-service`,\n"
+       << "a third process) serving `gen-N`, an account of N workers generated for each request. The suite\n"
+       << "drives the device through its standard input, one command at a time, after storing the key\n"
+       << "`gen-N` through the settings screen; a command's time runs from the device's echo of it (when it\n"
+       << "starts on it) to the text of an `echo` that follows it (when it has finished it, the user defaults\n"
+       << "written). A refresh that writes a failure on the console fails the benchmark. The peer is libcurl in the suite's\n"
+       << "process, a new handle per fetch with the same route and certificate, fetching the same document in\n"
+       << "turns with the device's refresh; its body is checked equal to the generated account first. The\n"
+       << "peak resident set is that of a device of its own, launched with the key stored (so its launch\n"
+       << "refreshes), refreshed three more times and switched to the summary and back, read from its\n"
+       << "`/proc` status (`VmHWM`) before it is switched off.\n\n"
+       << "| goal, same run | goal | 100k | 1M |\n|---|---:|---:|---:|\n";
+    goalRow("device refresh (launch excluded) / curl fetching the same document", "≤ 3×", 3, true,
+            [&](long n) { return counter("DeviceRefresh", n, "device_per_curl"); });
+    goalRow("one segment switch / one refresh", "≤ 0.05", 0.05, false,
+            [&](long n) { return counter("DeviceRefresh", n, "switch_per_refresh"); });
+    goalRow("peak resident set of the device / document size", "≤ 4×", 4, true,
+            [&](long n) { return counter("DevicePeak", n, "peak_per_document"); });
+    const double startup = r.Counter("Startup", "startup_per_floor");
+    md << "| start-up to the first screen / floor program (GNUstep Base, one message) | ≤ 1.5× | "
+       << Short(startup) << "× (" << verdict(startup, 1.5) << ") | – |\n\n"
+       << "Start-up needs no document, so it has one figure: a launch with no key stored (section 4).\n\n";
+
+    md << "| on the device | 100k | 1M |\n|---|---:|---:|\n";
+    const auto msRow = [&](const std::string& label, const std::string& family, const std::string& name) {
+        md << "| " << label << " |";
+        for (long n : kSizes) md << " " << Short(counter(family, n, name)) << " |";
+        md << "\n";
+    };
+    msRow("device refresh, ms", "DeviceRefresh", "device_ms");
+    msRow("curl fetching the same document, ms", "DeviceRefresh", "curl_ms");
+    msRow("one segment switch, ms", "DeviceRefresh", "switch_ms");
+    md << "| peak resident set of the device |";
+    for (long n : kSizes) md << " " << Megabytes(counter("DevicePeak", n, "peak_bytes")) << " |";
+    md << "\n| document size |";
+    for (long n : kSizes) md << " " << Megabytes(counter("DevicePeak", n, "document_bytes")) << " |";
+    md << "\n\nThe plot below carries the device's refresh per worker at every size.\n\n";
+    for (const char* family : {"DeviceRefresh", "DevicePeak"})
+        for (long n : kSizes)
+            if (const Entry* e = r.Find(std::string(family) + "/" + std::to_string(n)); !e || !e->error.empty())
+                md << "- " << family << "/" << n << " was not measured: " << r.Error(std::string(family) + "/" + std::to_string(n)) << "\n";
+    md << "\n";
 }
 
 void WriteMarkdown(const Report& r, const json& context, const std::string& machine, const std::string& outPath,
@@ -356,9 +421,12 @@ void WriteMarkdown(const Report& r, const json& context, const std::string& mach
     row({"default number text / `std::to_chars` general with 15 digits, doubles",
          Short(numbers("text_per_general15_double")) + "×"});
     row({"default number text / `std::to_chars`, 64-bit counters", Short(numbers("text_per_to_chars_int64")) + "×"});
-    row({"start-up to the first screen / an empty process", Ratio(r.Ns("Startup"), r.Ns("EmptyProcess"))});
+    row({"start-up to the first screen / floor program (GNUstep Base, one message)",
+         Short(r.Counter("Startup", "startup_per_floor")) + "×"});
     row({"peak resident set of the pipeline / document size", Ratio(peakOf("pipeline"), peakDocument)});
     md << "\n";
+
+    WriteDeviceSection(md, r);
 
     md << "## 1. The pipeline without network, per worker\n\n"
        << "The document text in memory, read by `ParseAccountDocument` and `ReadAccountStats` into an\n"
@@ -428,10 +496,16 @@ void WriteMarkdown(const Report& r, const json& context, const std::string& mach
     md << "## 4. Start-up to the first rendered screen\n\n"
        << "`pool-device --fresh --device DIR --script FILE`, the script being `show` then `quit`: a fresh\n"
        << "device with no key stored, the application launched and its first screen rendered as text (checked\n"
-       << "once), then switched off. A whole process, spawned and waited for, four launches a repetition.\n\n"
+       << "once), then switched off. With no key stored, the refresh that the main screen starts at launch\n"
+       << "ends at once, as the application's rules say, without a request; libcurl and the sample service are\n"
+       << "loaded only when first used, so this launch loads neither (with a key stored, the launch's refresh\n"
+       << "costs what the section on the device gives for a refresh). The floor is `bench_floor`, built by the suite: a program\n"
+       << "that links GNUstep Base and sends one message. The three launches take turns, four rounds a\n"
+       << "repetition; each is a whole process, spawned and waited for.\n\n"
        << "| launch | ms |\n|---|---:|\n";
-    row({"`pool-device`, to its first screen and out", Short(r.Ns("Startup") / 1e6)});
-    row({"an empty process (`/bin/true`), the floor", Short(r.Ns("EmptyProcess") / 1e6)});
+    row({"`pool-device`, to its first screen and out", Short(r.Counter("Startup", "device_ms"))});
+    row({"the floor: `bench_floor`, GNUstep Base linked and one message sent", Short(r.Counter("Startup", "floor_ms"))});
+    row({"an empty process (`/bin/true`)", Short(r.Counter("Startup", "empty_ms"))});
     if (std::isnan(r.Ns("Startup"))) md << "\nStart-up was not measured: " << r.Error("Startup") << "\n";
     md << "\n";
 
