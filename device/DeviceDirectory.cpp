@@ -278,6 +278,12 @@ void DeviceDirectory::SetRefuseUrls(bool refuse)
 void DeviceDirectory::Clear()
 {
     for (const char* name : {KeychainName, PasteboardName, OpenedUrlsName, RefuseUrlsName}) Remove(root_ / name);
+    // The keychain's damaged copies may still hold old secrets: a fresh installation keeps none.
+    const std::string damagedPrefix = std::string(KeychainName) + ".damaged";
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root_, error)) {
+        if (entry.path().filename().string().rfind(damagedPrefix, 0) == 0) Remove(entry.path());
+    }
 }
 
 }  // namespace Device

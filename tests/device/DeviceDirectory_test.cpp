@@ -111,8 +111,12 @@ TEST_F(DeviceDirectoryTest, ClearRemovesOnlyTheDevicesOwnFiles)
     dir.OpenUrl("http://pool.test/");
     dir.SetRefuseUrls(true);
     std::ofstream(dir.KeychainFile()) << "items";
+    std::ofstream(scratch_ / "keychain.damaged") << "old items";
+    std::ofstream(scratch_ / "keychain.damaged-2") << "older items";
     std::ofstream(scratch_ / "notes.txt") << "the user's own file";
     dir.Clear();
+    EXPECT_FALSE(fs::exists(scratch_ / "keychain.damaged"));
+    EXPECT_FALSE(fs::exists(scratch_ / "keychain.damaged-2"));
     EXPECT_EQ(dir.Pasteboard(), std::nullopt);
     EXPECT_THAT(dir.OpenedUrls(), IsEmpty());
     EXPECT_FALSE(dir.RefusesUrls());
