@@ -23,6 +23,8 @@ constexpr char kTempPattern[] = "pool-bench-XXXXXX";
 constexpr char kStartupScript[] = "show\nquit\n";
 // What the rendered screen starts with, to check that the launch did render it.
 constexpr char kScreenMark[] = "screen:";
+// The console line of the launch's refresh when no key is stored.
+constexpr char kNoKeyLine[] = "console: Stats were not read";
 constexpr char kTrueProgram[] = "/bin/true";
 constexpr int kLaunchesPerRepetition = 4;
 // About 100 MiB, like the sample service's fault-big-100.
@@ -59,24 +61,30 @@ private:
     fs::path folder_;
 };
 
-// The device program launched on a fresh device with no key, to its first rendered screen and out,
-// timed in turns with the floor program and with a process that does nothing, so that the three
-// met the same machine. The benchmark's own time is the launch's.
+// The device program launched with no key stored, to its first rendered screen and out: on a device
+// that has been used (the application as it starts day to day), and on one made new by --fresh (the
+// simulator wiping the installation first). Timed in turns with the floor program and a process
+// that does nothing, so that all met the same machine. The benchmark's own time is the first.
 void Startup(benchmark::State& state)
 {
     Bench::Guarded(state, [&] {
         const fs::path folder = Scratch::Get().Folder();
         const fs::path script = folder / "startup.script";
         std::ofstream(script) << kStartupScript;
-        const std::vector<std::string> launch = {POOL_DEVICE_PROGRAM, "--fresh", "--device",
-                                                 (folder / "device").string(), "--script", script.string()};
+        const std::vector<std::string> fresh = {POOL_DEVICE_PROGRAM, "--fresh", "--device",
+                                                (folder / "device").string(), "--script", script.string()};
+        const std::vector<std::string> launch = {POOL_DEVICE_PROGRAM, "--device", (folder / "device").string(),
+                                                 "--script", script.string()};
         Bench::ChildOptions check;
         check.captureOutput = true;
         check.dropErrors = true;
-        const Bench::ChildResult first = Bench::RunProcess(launch, check);
-        if (first.status != 0 || first.output.find(kScreenMark) == std::string::npos) {
-            state.SkipWithError("pool-device did not render its first screen");
-            return;
+        for (const auto& arguments : {fresh, launch}) {
+            const Bench::ChildResult first = Bench::RunProcess(arguments, check);
+            if (first.status != 0 || first.output.find(kScreenMark) == std::string::npos ||
+                first.output.find(kNoKeyLine) == std::string::npos) {
+                state.SkipWithError("pool-device did not render its first screen without a key");
+                return;
+            }
         }
         if (Bench::RunProcess({POOL_FLOOR_PROGRAM}).status != 0) {
             state.SkipWithError("the floor program failed");
@@ -84,19 +92,22 @@ void Startup(benchmark::State& state)
         }
         Bench::ChildOptions quiet;
         quiet.dropErrors = true;
-        enum Launch { kDevice, kFloor, kEmpty, kLaunches };
+        enum Launch { kDevice, kFresh, kFloor, kEmpty, kLaunches };
         const std::vector<double> total = Bench::RunInTurns(state, kLaunches, kDevice, [&](std::size_t which) {
             const Bench::ChildResult run = which == kDevice  ? Bench::RunProcess(launch, quiet)
+                                           : which == kFresh ? Bench::RunProcess(fresh, quiet)
                                            : which == kFloor ? Bench::RunProcess({POOL_FLOOR_PROGRAM}, quiet)
                                                              : Bench::RunProcess({kTrueProgram}, quiet);
-            if (run.status != 0) throw std::runtime_error(which == kDevice ? "pool-device failed" : "a floor failed");
+            if (run.status != 0) throw std::runtime_error("a launch failed");
             return run.seconds;
         });
         const double n = static_cast<double>(state.iterations());
         state.counters["device_ms"] = total[kDevice] / n * 1e3;
+        state.counters["fresh_ms"] = total[kFresh] / n * 1e3;
         state.counters["floor_ms"] = total[kFloor] / n * 1e3;
         state.counters["empty_ms"] = total[kEmpty] / n * 1e3;
         state.counters["startup_per_floor"] = total[kDevice] / total[kFloor];
+        state.counters["fresh_per_floor"] = total[kFresh] / total[kFloor];
     });
 }
 

@@ -494,18 +494,25 @@ void WriteMarkdown(const Report& r, const json& context, const std::string& mach
     md << "\n";
 
     md << "## 4. Start-up to the first rendered screen\n\n"
-       << "`pool-device --fresh --device DIR --script FILE`, the script being `show` then `quit`: a fresh\n"
-       << "device with no key stored, the application launched and its first screen rendered as text (checked\n"
-       << "once), then switched off. With no key stored, the refresh that the main screen starts at launch\n"
-       << "ends at once, as the application's rules say, without a request; libcurl and the sample service are\n"
-       << "loaded only when first used, so this launch loads neither (with a key stored, the launch's refresh\n"
-       << "costs what the section on the device gives for a refresh). The floor is `bench_floor`, built by the suite: a program\n"
-       << "that links GNUstep Base and sends one message. The three launches take turns, four rounds a\n"
-       << "repetition; each is a whole process, spawned and waited for.\n\n"
-       << "| launch | ms |\n|---|---:|\n";
-    row({"`pool-device`, to its first screen and out", Short(r.Counter("Startup", "device_ms"))});
-    row({"the floor: `bench_floor`, GNUstep Base linked and one message sent", Short(r.Counter("Startup", "floor_ms"))});
-    row({"an empty process (`/bin/true`)", Short(r.Counter("Startup", "empty_ms"))});
+       << "`pool-device --device DIR --script FILE`, the script being `show` then `quit`: a device with no key\n"
+       << "stored, the application launched and its first screen rendered as text, then switched off. The\n"
+       << "first row is a device that has been used before, as the application starts day to day; the second\n"
+       << "adds `--fresh`, with which the simulator first wipes the installation (its files, and the user\n"
+       << "defaults written out again empty). Both launches are checked once to render the screen and to\n"
+       << "report that no key is stored. With no key, the refresh that the main screen starts at launch ends\n"
+       << "at once, as the application's rules say, without a request; libcurl and the sample service are\n"
+       << "loaded only when first used, so these launches load neither (with a key stored, the launch's\n"
+       << "refresh costs what the section on the device gives for a refresh). The floor is `bench_floor`,\n"
+       << "built by the suite: a program that links GNUstep Base and sends one message. The launches take\n"
+       << "turns, four rounds a repetition; each is a whole process, spawned and waited for.\n\n"
+       << "| launch | ms | × floor |\n|---|---:|---:|\n";
+    const auto launchRow = [&](const std::string& label, const std::string& counter) {
+        row({label, Short(r.Counter("Startup", counter)), Ratio(r.Counter("Startup", counter), r.Counter("Startup", "floor_ms"))});
+    };
+    launchRow("`pool-device`, to its first screen and out", "device_ms");
+    launchRow("`pool-device --fresh`: the installation wiped first", "fresh_ms");
+    launchRow("the floor: `bench_floor`, GNUstep Base linked and one message sent", "floor_ms");
+    launchRow("an empty process (`/bin/true`)", "empty_ms");
     if (std::isnan(r.Ns("Startup"))) md << "\nStart-up was not measured: " << r.Error("Startup") << "\n";
     md << "\n";
 

@@ -203,9 +203,10 @@ bool DeviceDirectory::ClaimForThisProcess()
         if (errno == EWOULDBLOCK) return false;
         throw Failure(file, "claim the device directory with", errno);
     }
-    // Who holds it, for the message of a device that is refused.
+    // Who holds it, for the message of a device that is refused. Written over the last holder's
+    // and then cut to length: emptying the file first would free its block, a wait on a busy disk.
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd.Get(), 0) != 0 || ::pwrite(fd.Get(), pid.data(), pid.size(), 0) < 0)
+    if (::pwrite(fd.Get(), pid.data(), pid.size(), 0) < 0 || ::ftruncate(fd.Get(), static_cast<off_t>(pid.size())) != 0)
         throw Failure(file, "claim the device directory with", errno);
 
     // GNUstep's defaults lock is a directory under .lck; a live holder would hold the claim too.

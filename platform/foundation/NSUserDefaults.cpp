@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <unistd.h>
 
@@ -89,9 +90,13 @@ void PlaceUserDefaults(const std::filesystem::path& directory, char** argv)
     const char* current = std::getenv(ConfigVariable);
     if (current && config == current) return;
 
-    {
+    // Written only when it differs: a launch need not wait on the disk for what it holds already.
+    const std::string wanted = "GNUSTEP_USER_DEFAULTS_DIR=" + dir.string() + "\n";
+    std::string held;
+    if (std::ifstream in{config, std::ios::binary}) held.assign(std::istreambuf_iterator<char>(in), {});
+    if (held != wanted) {
         std::ofstream out(config, std::ios::trunc);
-        out << "GNUSTEP_USER_DEFAULTS_DIR=" << dir.string() << "\n";
+        out << wanted;
         if (!out)
             throw Platform::PlatformError(Platform::ErrorKind::Runtime,
                                           "cannot write the user-defaults configuration in " + dir.string());
