@@ -88,7 +88,12 @@ void RaiseFromMethod()
     static const Selector raiseSel = Sel("raise");
     static const Selector releaseSel = Sel("release");
     Handle name = Foundation::NewNativeString(CppFailureExceptionName);
-    Handle text = Foundation::NewNativeString(reason);
+    Handle text = nullptr;
+    try {
+        text = Foundation::NewNativeString(reason);
+    } catch (const Platform::PlatformError&) {
+        text = Foundation::NewNativeString("a C++ failure whose description is not UTF-8 text");
+    }
     Handle raised = Send<Handle>(Send<Handle>(GetClass("NSException"), allocSel), initSel, name, text, Handle{});
     Send<void>(name, releaseSel);
     Send<void>(text, releaseSel);

@@ -1,6 +1,7 @@
 // Classes made at run time from a table: name, superclass, instance variables and methods.
 #pragma once
 
+#include "platform/objc/NativeFailure.h"
 #include "platform/objc/Runtime.h"
 #include "platform/objc/TypeEncoding.h"
 
@@ -40,11 +41,35 @@ private:
     friend MethodSpec ClassMethod(const char* selector);
 };
 
+namespace detail {
+
+// The function as the runtime calls it. Native frames may stand between it and the send that
+// started the message (GNUstep calling back, performSelector:), and they are made to unwind
+// with NSExceptions: a C++ failure leaves as one and is thrown again, unchanged, at that send.
+template <auto Function, class F = decltype(Function)>
+struct Guarded {
+    static constexpr auto Call = Function;  // noexcept: nothing leaves it
+};
+
+template <auto Function, class R, class... A>
+struct Guarded<Function, R (*)(Handle, Selector, A...)> {
+    static R Call(Handle self, Selector selector, A... args)
+    {
+        try {
+            return Function(self, selector, args...);
+        } catch (...) {
+            RaiseFromMethod();
+        }
+    }
+};
+
+}  // namespace detail
+
 template <auto Function>
 MethodSpec InstanceMethod(const char* selector)
 {
     using S = Encoding::Signature<decltype(Function)>;
-    return {selector, S::value, S::argumentCount, false, reinterpret_cast<Imp>(Function)};
+    return {selector, S::value, S::argumentCount, false, reinterpret_cast<Imp>(detail::Guarded<Function>::Call)};
 }
 
 // Served on the metaclass; the function's receiver is the class.
@@ -52,7 +77,7 @@ template <auto Function>
 MethodSpec ClassMethod(const char* selector)
 {
     using S = Encoding::Signature<decltype(Function)>;
-    return {selector, S::value, S::argumentCount, true, reinterpret_cast<Imp>(Function)};
+    return {selector, S::value, S::argumentCount, true, reinterpret_cast<Imp>(detail::Guarded<Function>::Call)};
 }
 
 struct ClassSpec {

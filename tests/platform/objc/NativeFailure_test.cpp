@@ -1,8 +1,10 @@
 // Exceptions the platform raises, as C++ meets them: a named PlatformError at the send, and a
 // description that names them wherever they are caught.
+#include "platform/base/ForeignException.h"
 #include "platform/base/PlatformError.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/TextBridge.h"
+#include "platform/objc/Registration.h"
 #include "platform/objc/TypedSends.h"
 
 #include <gmock/gmock.h>
@@ -83,6 +85,76 @@ TEST(NativeFailure, TheDescriptionNamesAForeignExceptionCaughtPastEverySend)
     std::string none = Platform::DescribeFailure(nullptr);
     EXPECT_THAT(none, Not(HasSubstr("no failure")));
     EXPECT_FALSE(none.empty());
+}
+
+// A C++ failure of the test's own type, so that its arrival unchanged shows.
+struct OwnFailure {
+    int code;
+};
+
+void ThrowOwn(Handle, Selector) { throw OwnFailure{7}; }
+void ThrowPlatform(Handle, Selector) { throw PlatformError(ErrorKind::SettingAbsent, "nothing is stored under probe"); }
+
+Handle NewThrower()
+{
+    static const bool registered = [] {
+        RegisterClasses({{"NativeFailureTestThrower",
+                          "NSObject",
+                          {},
+                          {InstanceMethod<&ThrowOwn>("throwOwn"), InstanceMethod<&ThrowPlatform>("throwPlatform")}}});
+        return true;
+    }();
+    (void)registered;
+    Handle object = Send<Handle>(GetClass("NativeFailureTestThrower"), Sel("new"));
+    return Send<Handle>(object, Sel("autorelease"));
+}
+
+TEST(NativeFailure, ACppFailureInAMethodArrivesUnchangedAtTheSendThatStartedIt)
+{
+    Foundation::AutoreleasePool pool;
+    Handle thrower = NewThrower();
+    // Straight to the method, and through GNUstep's performSelector: standing between.
+    const std::pair<const char*, std::function<void(const char*)>> paths[] = {
+        {"direct", [&](const char* sel) { Send<void>(thrower, Sel(sel)); }},
+        {"through a native frame", [&](const char* sel) { Send<Handle>(thrower, Sel("performSelector:"), Sel(sel)); }},
+    };
+    for (const auto& [path, send] : paths) {
+        try {
+            send("throwOwn");
+            ADD_FAILURE() << path << ": nothing arrived";
+        } catch (const OwnFailure& e) {
+            EXPECT_EQ(e.code, 7) << path;
+        } catch (...) {
+            ADD_FAILURE() << path << ": arrived as " << Platform::DescribeFailure(std::current_exception());
+        }
+        try {
+            send("throwPlatform");
+            ADD_FAILURE() << path << ": nothing arrived";
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.Description(), "SettingAbsent: nothing is stored under probe") << path;
+        }
+    }
+}
+
+TEST(NativeFailure, NativeFramesSeeACppFailureAsAnNSExceptionNamingIt)
+{
+    Foundation::AutoreleasePool pool;
+    Handle thrower = NewThrower();
+    Selector performSel = Sel("performSelector:");
+    auto perform = reinterpret_cast<Handle (*)(Handle, Selector, Selector)>(LookupMethod(thrower, performSel));
+    try {
+        // Caught right above GNUstep's frame, as a native handler there would catch it.
+        perform(thrower, performSel, Sel("throwPlatform"));
+        FAIL() << "nothing was raised";
+    } catch (...) {
+        std::optional<Platform::ForeignException> handled = Platform::HandledForeignException();
+        ASSERT_TRUE(handled);
+        EXPECT_EQ(Platform::ExceptionClassName(handled->exceptionClass), "GNUCOBJC");
+        Handle raised = *static_cast<Handle*>(handled->payload);
+        EXPECT_EQ(Foundation::NativeStringText(Send<Handle>(raised, Sel("name"))), CppFailureExceptionName);
+        EXPECT_EQ(Foundation::NativeStringText(Send<Handle>(raised, Sel("reason"))),
+                  "SettingAbsent: nothing is stored under probe");
+    }
 }
 
 }  // namespace
