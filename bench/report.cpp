@@ -159,6 +159,13 @@ std::string Short(double value)
     return Fixed(value, magnitude >= 100 ? 0 : magnitude >= 10 ? 1 : magnitude >= 1 ? 2 : 3);
 }
 
+// Two significant digits, however small, for ratios far below one.
+std::string Significant(double value)
+{
+    if (std::isnan(value) || value <= 0) return Fixed(value, 3);
+    return Fixed(value, std::max(0, 1 - static_cast<int>(std::floor(std::log10(value)))));
+}
+
 std::string Ratio(double numerator, double denominator)
 {
     if (std::isnan(numerator) || std::isnan(denominator) || denominator <= 0) return "–";
@@ -284,7 +291,7 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
         md << "| " << label << " | " << goalText << " |";
         for (long n : kSizes) {
             const double v = value(n);
-            md << " " << (times ? Short(v) + "×" : Short(v)) << " (" << verdict(v, goal) << ") |";
+            md << " " << (times ? Short(v) + "×" : Significant(v)) << " (" << verdict(v, goal) << ") |";
         }
         md << "\n";
     };
