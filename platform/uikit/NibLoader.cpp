@@ -342,7 +342,9 @@ private:
         const auto& properties = Properties();
         for (const auto& [key, value] : *made.entry) {
             if (key == IdKey || key == ClassKey) continue;
-            auto p = std::find_if(properties.begin(), properties.end(), [&](const Property& p) { return key == p.key; });
+            // A named capture: a structured binding itself cannot be captured by every compiler.
+            auto p = std::find_if(properties.begin(), properties.end(),
+                                  [&name = key](const Property& p) { return name == p.key; });
             bool applies = p != properties.end() &&
                            std::any_of(p->classes.begin(), p->classes.end(), [&](const char* c) { return IsKindOf(object, c); });
             if (!applies) Fail(item + ": unknown property " + Quoted(key));

@@ -226,9 +226,18 @@ std::size_t ResidentBytes()
 // The reader keeps one parser between documents, but never one that holds more than 64 MiB:
 // once a large document is gone, the resident set comes back to within that of where it was.
 // (A bound on memory, not a timing; the sanitizers' allocators keep what is freed, so they skip it.)
+// GCC names AddressSanitizer with a macro, Clang 14 only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define POOL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POOL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 TEST(JsonDocument, ParserKeptAfterALargeDocumentStaysWithinItsBound)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(POOL_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
 #endif
     constexpr std::size_t bound = 64u << 20;
