@@ -120,6 +120,41 @@ TEST_F(ControlsTest, TheAlertsDelegateHearsOfTheCancelButtonByItsIndex)
     Send<void>(native, Sel("release"));
 }
 
+std::vector<std::pair<std::string, Handle>> actionCalls;
+void ActionWithoutSender(Handle, Selector selector) { actionCalls.emplace_back(SelectorName(selector), nullptr); }
+void ActionWithSender(Handle, Selector selector, Handle sender) { actionCalls.emplace_back(SelectorName(selector), sender); }
+void ActionWithEvent(Handle, Selector selector, Handle sender, Handle) { actionCalls.emplace_back(SelectorName(selector), sender); }
+
+// An action gets what its selector takes; one that also takes the event is refused by name.
+TEST_F(ControlsTest, AnActionGetsTheSenderOnlyWhenItsSelectorTakesOne)
+{
+    RegisterClasses({{"ActionProbeTarget", "NSObject", {},
+                      {InstanceMethod<&ActionWithoutSender>("plain"), InstanceMethod<&ActionWithSender>("withSender:"),
+                       InstanceMethod<&ActionWithEvent>("withSender:event:")}}});
+    Handle native = Send<Handle>(GetClass("ActionProbeTarget"), Sel("new"));
+    actionCalls.clear();
+    {
+        auto target = ObjectBridge::Lookup(native);
+        auto button = New<UIKit::UIButton>(RectangleF{});
+        button->AddTarget(target, "plain", UIKit::ControlEventTouchUpInside);
+        button->AddTarget(target, "withSender:", UIKit::ControlEventTouchUpInside);
+        button->SendActionsForControlEvents(UIKit::ControlEventTouchUpInside);
+        using Calls = std::vector<std::pair<std::string, Handle>>;
+        EXPECT_EQ(actionCalls, (Calls{{"plain", nullptr}, {"withSender:", button->GetHandle()}}));
+
+        button->AddTarget(target, "withSender:event:", UIKit::ControlEventValueChanged);
+        try {
+            button->SendActionsForControlEvents(UIKit::ControlEventValueChanged);
+            ADD_FAILURE() << "an action taking the event was sent";
+        } catch (const Platform::PlatformError& e) {
+            EXPECT_EQ(e.Kind(), Platform::ErrorKind::NotProvided);
+            EXPECT_NE(std::string(e.what()).find("withSender:event:"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(actionCalls.size(), 2u);
+    }
+    Send<void>(native, Sel("release"));
+}
+
 TEST_F(ControlsTest, ARefusedUrlAnswersNo)
 {
     std::vector<std::string> handed;
