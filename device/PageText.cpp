@@ -41,17 +41,26 @@ public:
 
     void Text(std::string_view text, bool preformatted)
     {
-        for (char c : text) {
-            if (preformatted) {
+        if (preformatted) {
+            for (char c : text) {
                 if (c == '\n') Break();
                 else current_ += c;
-            } else if (IsBlank(c)) {
-                blank_ = true;
-            } else {
-                if (blank_ && !current_.empty()) current_ += ' ';
-                blank_ = false;
-                current_ += c;
             }
+            return;
+        }
+        // Words are appended whole; each run of blanks between them becomes one space.
+        for (std::size_t i = 0; i < text.size();) {
+            if (IsBlank(text[i])) {
+                blank_ = true;
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 1;
+            while (end < text.size() && !IsBlank(text[end])) ++end;
+            if (blank_ && !current_.empty()) current_ += ' ';
+            blank_ = false;
+            current_.append(text, i, end - i);
+            i = end;
         }
     }
 
