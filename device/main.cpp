@@ -7,6 +7,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/TextBridge.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -112,6 +113,14 @@ int Parse(int argc, char** argv, Arguments& args)
 
 int main(int argc, char** argv)
 {
+    // A refresh allocates and frees the same large buffers each time. A fixed mapping threshold
+    // keeps blocks up to 32 MiB in the heap, reused warm, and up to 64 MiB of freed heap stays
+    // for the next refresh; larger blocks are mapped and go back at once, so an idle device holds
+    // little beyond its pages.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+
     Arguments args;
     if (int status = Parse(argc, argv, args)) return status;
 
