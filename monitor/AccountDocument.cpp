@@ -4,8 +4,6 @@
 #include "platform/base/PlatformError.h"
 #include "platform/json/JsonReader.h"
 
-#include <array>
-
 namespace PoolMonitor {
 
 std::string StatsUrl(std::string_view apiKey)
@@ -35,17 +33,13 @@ void ReadAccountStats(const Platform::Json::Document& document, AccountStats& re
     const Platform::Json::Object workers = root.Member(JsonKeyWorkers).AsObject();
     std::vector<Worker>& list = record.Workers.emplace();
     list.reserve(workers.Size());
-    // The three members of a worker object are found in one pass; a missing one fails when it
-    // is read, so the failures keep the order of the reads.
-    static constexpr std::array<std::string_view, 3> fieldNames{JsonKeyRunning, JsonKeyCounterA, JsonKeyCounterB};
-    std::array<Platform::Json::Value, 3> field;
     for (std::string_view name : workers.Names()) {
         Worker worker;
         worker.WorkerName = std::string(name);
-        workers.Member(name).AsObject().Members(fieldNames, field);
-        worker.IsRunning = field[0].ToBoolean();
-        worker.CounterA = field[1].ToInt64();
-        worker.CounterB = field[2].ToInt64();
+        const Platform::Json::Object fields = workers.Member(name).AsObject();
+        worker.IsRunning = fields.Member(JsonKeyRunning).ToBoolean();
+        worker.CounterA = fields.Member(JsonKeyCounterA).ToInt64();
+        worker.CounterB = fields.Member(JsonKeyCounterB).ToInt64();
         list.push_back(std::move(worker));
     }
 }

@@ -213,15 +213,6 @@ struct ValueAccess {
         std::memcpy(v.element_, &e, sizeof e);
         v.name_ = name;
         v.isRoot_ = isRoot;
-        v.missing_ = false;
-        return v;
-    }
-    static Value Missing(std::string_view name, std::string_view ownerName, bool ownerIsRoot)
-    {
-        Value v;
-        v.name_ = name;
-        v.ownerName_ = ownerName;
-        v.ownerIsRoot_ = ownerIsRoot;
         return v;
     }
     static PlatformError MissingMember(std::string_view name, std::string_view ownerName, bool ownerIsRoot)
@@ -230,7 +221,6 @@ struct ValueAccess {
     }
     static dom::element Element(const Value& v)
     {
-        if (v.missing_) throw MissingMember(v.name_, v.ownerName_, v.ownerIsRoot_);
         dom::element e;
         std::memcpy(&e, v.element_, sizeof e);
         return e;
@@ -523,27 +513,6 @@ Value Object::Member(std::string_view name) const
     for (std::size_t i = 0; i < index.names.size(); ++i)
         if (index.names[i] == name) return ValueAccess::Make(index.values[i], index.names[i], false);
     throw ValueAccess::MissingMember(name, index.ownerName, index.ownerIsRoot);
-}
-
-void Object::Members(std::span<const std::string_view> names, std::span<Value> values) const
-{
-    if (names.size() != values.size())
-        throw PlatformError(ErrorKind::Runtime, "Object::Members: names and values differ in number");
-    if (!small_) {
-        for (std::size_t k = 0; k < names.size(); ++k) {
-            try {
-                values[k] = Member(names[k]);
-            } catch (const PlatformError&) {
-                values[k] = ValueAccess::Missing(names[k], index_->ownerName, index_->ownerIsRoot);
-            }
-        }
-        return;
-    }
-    for (std::size_t k = 0; k < names.size(); ++k) values[k] = ValueAccess::Missing(names[k], ownerName_, ownerIsRoot_);
-    // The last occurrence of each name wins, as in Member.
-    for (dom::key_value_pair member : ValueAccess::SmallMembers(*this))
-        for (std::size_t k = 0; k < names.size(); ++k)
-            if (member.key == names[k]) values[k] = ValueAccess::Make(member.value, member.key, false);
 }
 
 }  // namespace Platform::Json

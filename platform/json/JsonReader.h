@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +17,6 @@ class Object;
 // PlatformError(DocumentUnreadable) with a message that names the member involved.
 class Value {
 public:
-    // A placeholder to be assigned (for Object::Members); using it fails as a missing member.
-    Value() = default;
     bool IsObject() const;
     // Fails for anything else, JSON null included.
     Object AsObject() const;
@@ -38,11 +35,6 @@ private:
     // The member name the value was found under, for messages; empty with isRoot_ for the root.
     std::string_view name_;
     bool isRoot_ = false;
-    // A member that Object::Members did not find: every use fails as Member would have, naming
-    // the object it was looked for in.
-    bool missing_ = true;
-    bool ownerIsRoot_ = false;
-    std::string_view ownerName_;
 };
 
 // An object's members. A name that occurs more than once counts once: in the place of its
@@ -56,10 +48,6 @@ public:
     const std::vector<std::string_view>& Names() const;
     // Exact, case-sensitive lookup; fails naming the member when it is absent.
     Value Member(std::string_view name) const;
-    // Several look-ups in one pass over the members: values[i] is Member(names[i]), except that
-    // an absent name fails when its value is first used rather than here, so that failures come
-    // in the order in which the caller uses the values. The spans have the same size.
-    void Members(std::span<const std::string_view> names, std::span<Value> values) const;
 
 private:
     friend struct ValueAccess;

@@ -328,30 +328,6 @@ TEST(JsonObject, SmallObjectsKeepTheDuplicateRule)
     }
 }
 
-// Members finds several names in one pass; an absent one fails only when its value is used,
-// with Member's message, so a caller's failures keep the order of its reads.
-TEST(JsonObject, MembersDefersTheFailureOfAnAbsentName)
-{
-    const std::string many = [] {
-        std::string text = R"({"alive": "maybe", "stales": 4, "stales": 5)";
-        for (int i = 0; i < 12; ++i) text += ", \"pad" + std::to_string(i) + "\": 0";
-        return text + "}";
-    }();
-    for (const std::string& worker : {std::string(R"({"alive": "maybe", "stales": 4, "stales": 5})"), many}) {
-        SCOPED_TRACE(worker);
-        Document doc = Document::Parse(R"({"w": )" + worker + "}");
-        auto object = doc.Root().AsObject().Member("w").AsObject();
-        static constexpr std::string_view names[] = {"alive", "shares", "stales"};
-        Platform::Json::Value values[3];
-        object.Members(names, values);
-        EXPECT_EQ(UnreadableMessage([&] { values[0].ToBoolean(); }),
-                  "member \"alive\": the text \"maybe\" is neither true nor false");
-        EXPECT_EQ(UnreadableMessage([&] { values[1].ToInt64(); }), "member \"shares\" is missing from member \"w\"");
-        EXPECT_EQ(UnreadableMessage([&] { values[1].IsObject(); }), "member \"shares\" is missing from member \"w\"");
-        EXPECT_EQ(values[2].ToInt64(), 5);
-    }
-}
-
 TEST(JsonObject, GeneratedAccountReadsWhole)
 {
     const std::size_t count = 5000;
