@@ -177,7 +177,9 @@ int DoPeakMode(const std::string& mode, const std::string& file)
 
     std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in) return 2;
+    // Reserved from the length, as the download reserves the declared length.
     std::string body;
+    body.reserve(static_cast<std::size_t>(std::filesystem::file_size(file)) + simdjson::SIMDJSON_PADDING);
     char chunk[kDownloadChunk];
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) body.append(chunk, got);
     std::fclose(in);
