@@ -2,6 +2,7 @@
 // own program, each a process apart from the suite and under its own heap settings (none of the
 // suite's mallopt, and no GLIBC_TUNABLES).
 #include "bench/BenchSupport.h"
+#include "bench/CurlPeer.h"
 
 #include "device/sample-service/DocumentShape.h"
 #include "monitor/AccountDocument.h"
@@ -210,37 +211,10 @@ private:
     std::unique_ptr<curl_slist, ListFree> connectTo_;
 };
 
-size_t Append(char* data, size_t size, size_t count, void* body)
-{
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
-}
-
-// The peer: libcurl alone, a new handle per fetch as the device makes a new client per refresh,
-// with the same route, trusted certificate and checks.
 std::string CurlGet(const std::string& url)
 {
     const ServiceProcess& service = ServiceProcess::Get();
-    CURL* curl = curl_easy_init();
-    if (!curl) throw std::runtime_error("curl_easy_init failed");
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, service.ConnectTo());
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CAINFO, service.Certificate().c_str());
-    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Append);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    if (code != CURLE_OK || status != 200)
-        throw std::runtime_error(std::string("curl fetch failed: ") + curl_easy_strerror(code));
-    return body;
+    return Bench::CurlFetch(url, service.ConnectTo(), service.Certificate());
 }
 
 // pool-device on a fresh device of its own, talking to the service, with the account's key stored
@@ -310,12 +284,7 @@ private:
     static inline int made_ = 0;
 };
 
-bool SameDocument(benchmark::State& state, const std::string& body, std::size_t workers)
-{
-    if (body == Bench::AccountText(workers)) return true;
-    state.SkipWithError("the service answered another document than the generated account");
-    return false;
-}
+using Bench::SameDocument;
 
 // One session per size for the whole run, so that repetitions reuse the launched device.
 DeviceSession& SessionFor(std::size_t workers)

@@ -1,5 +1,6 @@
 // A whole refresh over loopback from the sample service, against libcurl alone fetching the same document.
 #include "bench/BenchSupport.h"
+#include "bench/CurlPeer.h"
 #include "bench/Pipeline.h"
 
 #include "device/sample-service/DocumentShape.h"
@@ -94,45 +95,12 @@ private:
     std::unique_ptr<curl_slist, ListFree> connectTo_;
 };
 
-size_t Append(char* data, size_t size, size_t count, void* body)
-{
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
-}
-
-// The peer: libcurl alone, a new handle per fetch as the application makes a new client per
-// refresh, with the same route, the same trusted certificate and the same checks.
 std::string CurlGet(const std::string& url, const LoopbackService& service)
 {
-    CURL* curl = curl_easy_init();
-    if (!curl) throw std::runtime_error("curl_easy_init failed");
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, service.ConnectTo());
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CAINFO, service.Certificate().c_str());
-    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Append);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    if (code != CURLE_OK || status != 200)
-        throw std::runtime_error(std::string("curl fetch failed: ") + curl_easy_strerror(code));
-    return body;
+    return Bench::CurlFetch(url, service.ConnectTo(), service.Certificate());
 }
 
-// Both fetchers must bring the very document that the pipeline series read.
-bool SameDocument(benchmark::State& state, const std::string& body, std::size_t workers)
-{
-    if (body == Bench::AccountText(workers)) return true;
-    state.SkipWithError("the service answered another document");
-    return false;
-}
+using Bench::SameDocument;
 
 // Three fetchers of the same document, timed in turns within each iteration, so that each pair
 // compared met the same machine: what the refresh button does (a new client, the download, the

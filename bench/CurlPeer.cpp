@@ -1,0 +1,51 @@
+// libcurl alone, as the refresh benchmarks' peer.
+#include "bench/CurlPeer.h"
+
+#include "bench/BenchSupport.h"
+
+#include <stdexcept>
+
+namespace Bench {
+
+namespace {
+
+size_t Append(char* data, size_t size, size_t count, void* body)
+{
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+std::string CurlFetch(const std::string& url, curl_slist* connectTo, const std::string& certificate)
+{
+    CURL* curl = curl_easy_init();
+    if (!curl) throw std::runtime_error("curl_easy_init failed");
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, certificate.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Append);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (code != CURLE_OK || status != 200)
+        throw std::runtime_error(std::string("curl fetch failed: ") + curl_easy_strerror(code));
+    return body;
+}
+
+bool SameDocument(benchmark::State& state, const std::string& body, std::size_t workers)
+{
+    if (body == AccountText(workers)) return true;
+    state.SkipWithError("the service answered another document than the generated account");
+    return false;
+}
+
+}  // namespace Bench
