@@ -18,7 +18,6 @@ namespace Device {
 namespace {
 
 constexpr std::string_view ItemMark = "- ";
-constexpr std::string_view ItemIndent = "  ";
 constexpr std::string_view CellSeparator = " | ";
 constexpr const char* PageEncoding = "UTF-8";
 

@@ -124,7 +124,8 @@ TEST_F(ObjectBridgeTest, UnmappedNativeSubclassComesBackAsNearestMappedWrapper)
 
     Handle plain = Send<Handle>(Send<Handle>(GetClass("UnmappedPlainKind"), Sel("alloc")), Sel("init"));
     auto plainWrapper = ObjectBridge::Lookup(plain);
-    EXPECT_EQ(typeid(*plainWrapper), typeid(NSObject));
+    const NSObject& plainObject = *plainWrapper;
+    EXPECT_EQ(typeid(plainObject), typeid(NSObject));
     Send<void>(plain, Sel("release"));
 }
 
