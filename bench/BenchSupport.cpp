@@ -122,4 +122,11 @@ ChildResult RunProcess(const std::vector<std::string>& arguments, const ChildOpt
 
 std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
+std::filesystem::path MakeTemporaryFolder(const char* pattern)
+{
+    std::string path = (std::filesystem::temp_directory_path() / pattern).string();
+    if (!mkdtemp(path.data())) throw std::runtime_error("cannot make a temporary folder");
+    return path;
+}
+
 }  // namespace Bench

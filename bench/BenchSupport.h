@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,5 +95,9 @@ void Guarded(benchmark::State& state, Fn fn)
         state.SkipWithError(failure.what());
     }
 }
+
+// A new folder under the system's temporary folder, named from the pattern (ending in XXXXXX).
+// Throws std::runtime_error when it cannot be made.
+std::filesystem::path MakeTemporaryFolder(const char* pattern);
 
 }  // namespace Bench

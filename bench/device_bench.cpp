@@ -159,13 +159,6 @@ private:
     std::size_t start_ = 0;
 };
 
-fs::path MakeTemporaryFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / kTempPattern).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    return pattern;
-}
-
 // The sample service's own program, started once for the run, and libcurl's route to it.
 class ServiceProcess {
 public:
@@ -187,7 +180,7 @@ public:
     }
 
 private:
-    ServiceProcess() : folder_(MakeTemporaryFolder())
+    ServiceProcess() : folder_(Bench::MakeTemporaryFolder(kTempPattern))
     {
         // A child that ends early must fail its benchmark, not end the suite with SIGPIPE.
         signal(SIGPIPE, SIG_IGN);

@@ -34,13 +34,6 @@ constexpr std::size_t kDownloadChunk = 16 * 1024;
 // The peak resident set in /proc/self/status, in KiB.
 constexpr std::string_view kHighWaterField = "VmHWM:";
 
-fs::path MakeTemporaryFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / kTempPattern).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    return pattern;
-}
-
 // A temporary folder that goes with the process.
 class Scratch {
 public:
@@ -57,7 +50,7 @@ public:
     }
 
 private:
-    Scratch() : folder_(MakeTemporaryFolder()) {}
+    Scratch() : folder_(Bench::MakeTemporaryFolder(kTempPattern)) {}
     fs::path folder_;
 };
 

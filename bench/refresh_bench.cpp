@@ -65,9 +65,7 @@ public:
 private:
     LoopbackService()
     {
-        std::string pattern = (fs::temp_directory_path() / kTempPattern).string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        folder_ = pattern;
+        folder_ = Bench::MakeTemporaryFolder(kTempPattern);
         Device::SampleService::Options options;
         options.fixtures = folder_;
         options.maxDuration = kServiceLifetime;
