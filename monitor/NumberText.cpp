@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "platform/base/PlatformError.h"
@@ -113,15 +114,13 @@ void AppendExponent(std::string& out, const RoundedDigits& r, const Platform::Nu
 
 void AppendNumberText(std::string& out, std::int64_t value, const Platform::NumberSymbols& symbols)
 {
-    // The magnitude as unsigned, so the smallest value needs no special case.
-    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
-    if (value < 0) {
-        out += symbols.minusSign;
-        magnitude = 0 - magnitude;
-    }
-    std::array<char, 24> digits;
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr;
-    out.append(digits.data(), end);
+    using namespace NumberTextDetail;
+    std::array<char, MaxIntegerDigits> digits;
+    const std::uint64_t magnitude = Magnitude(value);
+    const std::size_t count = DigitCount(magnitude);
+    WriteDigits(digits.data() + count, magnitude);
+    if (value < 0) out += symbols.minusSign;
+    out.append(digits.data(), count);
 }
 
 void AppendNumberText(std::string& out, double value, const Platform::NumberSymbols& symbols)
