@@ -42,12 +42,26 @@ std::size_t Utf8ValidPrefix(std::string_view text)
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t size = text.size();
     std::size_t i = 0;
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    constexpr std::size_t BlockWords = 8;
+    constexpr std::size_t BlockSize = BlockWords * sizeof(std::uint64_t);
     while (i < size) {
-        // Runs of ASCII, the bulk of a page, are passed over eight bytes at a time.
+        // Runs of ASCII, the bulk of a page, are passed over a block of eight words at a time
+        // (one test for the block, so the compiler may use vector loads), then a word at a time.
+        while (size - i >= BlockSize) {
+            std::uint64_t any = 0;
+            for (std::size_t k = 0; k < BlockWords; ++k) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i + k * sizeof word, sizeof word);
+                any |= word;
+            }
+            if (any & HighBits) break;
+            i += BlockSize;
+        }
         std::uint64_t word;
         while (size - i >= sizeof word) {
             std::memcpy(&word, bytes + i, sizeof word);
-            if (word & 0x8080808080808080u) break;
+            if (word & HighBits) break;
             i += sizeof word;
         }
         if (i == size) break;
