@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace PoolMonitor {
 namespace {
@@ -126,6 +127,32 @@ TEST(NumberText, IntAndLongLongArgumentsAreIntegers)
 {
     EXPECT_EQ(NumberText(12, PointLocale()), "12");
     EXPECT_EQ(NumberText(-3LL, PointLocale()), "-3");
+}
+
+// The in-place text must be the same text and fill exactly the room it asked for, at every
+// change of digit count and with a sign of more than one byte.
+TEST(NumberText, InPlaceTextIsTheSameAndFillsItsRoomExactly)
+{
+    std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::min(),
+                                        std::numeric_limits<std::int64_t>::max()};
+    for (std::int64_t power = 1; power <= std::numeric_limits<std::int64_t>::max() / 10; power *= 10) {
+        for (std::int64_t v : {power - 1, power, power + 1, 10 * power - 1}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    values.push_back(std::numeric_limits<std::int64_t>::min() + 1);
+    for (const Platform::NumberSymbols& symbols : {PointLocale(), TypographicLocale()}) {
+        for (std::int64_t value : values) {
+            const std::string expected = NumberText(value, symbols);
+            const std::size_t size = NumberTextSize(value, symbols);
+            EXPECT_EQ(size, expected.size()) << value;
+            std::string room(size + 1, '#');
+            char* end = WriteNumberText(room.data(), value, symbols);
+            EXPECT_EQ(end - room.data(), static_cast<std::ptrdiff_t>(size)) << value;
+            EXPECT_EQ(room, expected + "#") << value;
+        }
+    }
 }
 
 TEST(NumberText, AppendKeepsWhatTheBufferHeld)

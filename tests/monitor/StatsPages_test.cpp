@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "monitor/NumberText.h"
 #include "platform/base/PlatformError.h"
 
 namespace PoolMonitor {
@@ -157,6 +159,58 @@ TEST_F(StatsPagesTest, CountersShowAllTheirDigits)
     EXPECT_NE(page.find(Concat({WorkerRowPart2, "-9223372036854775808", WorkerRowPart3, "9223372036854775807",
                                 WorkerRowPart4})),
               std::string::npos);
+}
+
+// The page written the plain way, piece after piece, from the functions the pages are made of.
+std::string PlainWorkersPage(const std::vector<Worker>& workers, const Platform::NumberSymbols& symbols)
+{
+    std::string body(WorkersTableHead);
+    for (const Worker& w : workers)
+        body += Concat({WorkerRowPart1, HtmlText(w.WorkerName), WorkerRowPart2, NumberText(w.CounterA, symbols),
+                        WorkerRowPart3, NumberText(w.CounterB, symbols), WorkerRowPart4,
+                        w.IsRunning ? RunningCell : IdleCell, WorkerRowPart5});
+    if (workers.empty()) body += NoWorkersText;
+    body += WorkersTableTail;
+    return Framed(body);
+}
+
+// Long lists are written in blocks, names of every length and state cells of two sizes meet at
+// each block's end, and the page is sized before it is written: the page must be the plain one,
+// and no larger buffer than the page may have been taken for it.
+TEST_F(StatsPagesTest, LongListsAreThePlainPageInABufferOfTheirSize)
+{
+    struct ListCase {
+        const char* name;
+        std::function<Worker(std::size_t)> worker;
+        std::size_t count;
+    };
+    const std::string longName = std::string(20000, 'x') + "&<>\"'" + std::string(3000, 'y');
+    const ListCase cases[] = {
+        {"names of 0 to 24 bytes",
+         [](std::size_t i) { return MakeWorker(std::string(i % 25, static_cast<char>('a' + i % 26)), i % 3 != 0,
+                                               static_cast<std::int64_t>(i * 7919), static_cast<std::int64_t>(i % 13)); },
+         5000},
+        {"names that need references, and negative counters",
+         [](std::size_t i) { return MakeWorker("r&d <" + std::to_string(i) + "> 'x'", i % 2 == 0,
+                                               -static_cast<std::int64_t>(i), std::numeric_limits<std::int64_t>::min()); },
+         3000},
+        {"one name longer than a block among short ones",
+         [&](std::size_t i) { return MakeWorker(i == 40 ? longName : "w" + std::to_string(i), true, 1, 2); },
+         100},
+        {"one worker", [](std::size_t) { return MakeWorker("solo", false, 0, 0); }, 1},
+        {"no worker", [](std::size_t) { return Worker{}; }, 0},
+    };
+    const Platform::NumberSymbols typographic{",", "\xEF\xB9\xA2", "\xE2\x88\x92", "n/a", "+inf", "-inf"};
+    for (const Platform::NumberSymbols& locale : {symbols, typographic}) {
+        for (const ListCase& c : cases) {
+            std::vector<Worker> workers;
+            for (std::size_t i = 0; i < c.count; ++i) workers.push_back(c.worker(i));
+            stats.Workers = workers;
+            const std::string page = BuildWorkersPage(stats, locale);
+            EXPECT_TRUE(page == PlainWorkersPage(workers, locale)) << c.name;
+            EXPECT_EQ(page.capacity(), page.size()) << c.name;
+        }
+    }
 }
 
 TEST_F(StatsPagesTest, NameIsShownAsText)

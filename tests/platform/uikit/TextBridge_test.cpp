@@ -208,6 +208,58 @@ TEST_F(TextBridgeTest, ANativeStringWithNoUtf8FormIsANamedFailure)
     EXPECT_EQ(Foundation::NativeStringText(nullptr), std::nullopt);
 }
 
+// The check skips ASCII a block and a word at a time: every sequence, good or bad, placed at each
+// offset across two blocks and their words, must get the verdict of its own bytes, with the first
+// bad byte reported where it stands whatever ASCII comes before or after it.
+TEST(Utf8Check, VerdictIsTheSameAtEveryOffsetAcrossWordsAndBlocks)
+{
+    struct Sequence {
+        const char* name;
+        std::string bytes;
+        std::size_t validPrefix;  // of the sequence alone
+    };
+    const Sequence sequences[] = {
+        {"2-byte", "\xC3\xA9", 2},
+        {"3-byte", "\xE2\x82\xAC", 3},
+        {"4-byte", "\xF0\x9F\x98\x80", 4},
+        {"highest code point", "\xF4\x8F\xBF\xBF", 4},
+        {"lone continuation byte", "\x80", 0},
+        {"Latin-1 byte", "\xE9", 0},
+        {"byte FF", "\xFF", 0},
+        {"overlong NUL", "\xC0\x80", 0},
+        {"overlong 3-byte", "\xE0\x80\xAF", 0},
+        {"surrogate", "\xED\xA0\x80", 0},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", 0},
+        {"lead F5", "\xF5\x80\x80\x80", 0},
+        {"good, then a third byte that continues nothing", "\xC3\xA9\xA9", 2},
+        {"3-byte cut by ASCII", "\xE2\x82" "a", 0},
+    };
+    constexpr std::size_t Block = 64;
+    for (const Sequence& sequence : sequences) {
+        for (std::size_t at = 0; at <= 2 * Block + 8; ++at) {
+            for (std::size_t after : {std::size_t{0}, std::size_t{1}, Block + 3}) {
+                const std::string text = std::string(at, 'a') + sequence.bytes + std::string(after, 'b');
+                const std::size_t expected =
+                    sequence.validPrefix == sequence.bytes.size() ? text.size() : at + sequence.validPrefix;
+                ASSERT_EQ(Foundation::Utf8ValidPrefix(text), expected)
+                    << sequence.name << " after " << at << " ASCII bytes, " << after << " after it";
+            }
+        }
+    }
+}
+
+TEST(Utf8Check, ASequenceCutByTheEndOfTheTextIsBadWhereItStarts)
+{
+    for (const std::string_view cut : {"\xC3", "\xE2\x82", "\xF0\x9F\x98"}) {
+        for (std::size_t at = 0; at <= 72; ++at) {
+            const std::string text = std::string(at, 'a') + std::string(cut);
+            ASSERT_EQ(Foundation::Utf8ValidPrefix(text), at) << cut.size() << " bytes after " << at;
+        }
+    }
+    EXPECT_EQ(Foundation::Utf8ValidPrefix(""), 0u);
+    EXPECT_EQ(Foundation::Utf8ValidPrefix(std::string(1000, '\0')), 1000u);
+}
+
 // A load hands the web view the page's own buffer, and a copy of a shared string is the string.
 TEST_F(TextBridgeTest, ASharedPageIsNeverCopied)
 {
