@@ -47,6 +47,7 @@ constexpr std::string_view kEchoPrefix = "> ";
 // What starts a line the application writes to its console.
 constexpr std::string_view kConsolePrefix = "console: ";
 constexpr std::string_view kHighWaterField = "VmHWM:";
+constexpr std::string_view kResidentField = "VmRSS:";
 // The peak's session: refreshes and switches of the page after the launch.
 constexpr int kPeakRefreshes = 3;
 // The sizes the device is measured at: the last two are the table's, all four go into the plot.
@@ -263,15 +264,19 @@ public:
     }
 
     // The device process's peak resident set so far, in bytes.
-    double PeakBytes() const
+    double PeakBytes() const { return StatusBytes(kHighWaterField); }
+    // Its resident set now, in bytes.
+    double ResidentBytes() const { return StatusBytes(kResidentField); }
+
+private:
+    double StatusBytes(std::string_view field) const
     {
         std::ifstream status("/proc/" + std::to_string(device_->Pid()) + "/status");
         for (std::string line; std::getline(status, line);)
-            if (line.starts_with(kHighWaterField)) return std::atof(line.c_str() + kHighWaterField.size()) * 1024;
-        throw std::runtime_error("the device's peak resident set could not be read");
+            if (line.starts_with(field)) return std::atof(line.c_str() + field.size()) * 1024;
+        throw std::runtime_error("the device's " + std::string(field) + " could not be read");
     }
 
-private:
     std::unique_ptr<Child> device_;
     int marks_ = 0;
     static inline int made_ = 0;
@@ -328,9 +333,11 @@ void DevicePeak(benchmark::State& state)
 {
     Bench::Guarded(state, [&] {
         const std::size_t workers = static_cast<std::size_t>(state.range(0));
-        double peak = 0;
+        double peak = 0, launched = 0;
         for (auto _ : state) {
             DeviceSession device(workers);
+            // Launched, its first screen shown and the key stored, before any document.
+            launched = device.ResidentBytes();
             const auto start = Clock::now();
             for (int i = 0; i < kPeakRefreshes; ++i) device.Refresh();
             device.Run("select chooser 1");
@@ -342,6 +349,8 @@ void DevicePeak(benchmark::State& state)
         state.counters["peak_bytes"] = peak;
         state.counters["document_bytes"] = document;
         state.counters["peak_per_document"] = peak / document;
+        state.counters["launched_bytes"] = launched;
+        state.counters["above_launch_per_document"] = (peak - launched) / document;
     });
 }
 

@@ -305,9 +305,9 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
        << "written). A refresh that writes a failure on the console fails the benchmark. The peer is libcurl in the suite's\n"
        << "process, a new handle per fetch with the same route and certificate, fetching the same document in\n"
        << "turns with the device's refresh; its body is checked equal to the generated account first. The\n"
-       << "peak resident set is that of a device of its own, launched with the key stored (so its launch\n"
-       << "refreshes), refreshed three more times and switched to the summary and back, read from its\n"
-       << "`/proc` status (`VmHWM`) before it is switched off.\n\n"
+       << "peak resident set is that of a device of its own, the key stored in the same way, refreshed three\n"
+       << "times and switched to the summary and back, read from its `/proc` status (`VmHWM`) before it is\n"
+       << "switched off; its resident set before the first refresh (`VmRSS`) is the launched device.\n\n"
        << "| goal, same run | goal | 100k | 1M |\n|---|---:|---:|---:|\n";
     goalRow("device refresh (launch excluded) / curl fetching the same document", "≤ 3×", 3, true,
             [&](long n) { return counter("DeviceRefresh", n, "device_per_curl"); });
@@ -331,6 +331,10 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
     msRow("one segment switch, ms", "DeviceRefresh", "switch_ms");
     md << "| peak resident set of the device |";
     for (long n : kSizes) md << " " << Megabytes(counter("DevicePeak", n, "peak_bytes")) << " |";
+    md << "\n| resident set of the launched device, before its first document |";
+    for (long n : kSizes) md << " " << Megabytes(counter("DevicePeak", n, "launched_bytes")) << " |";
+    md << "\n| peak above the launched device / document size |";
+    for (long n : kSizes) md << " " << Short(counter("DevicePeak", n, "above_launch_per_document")) << "× |";
     md << "\n| document size |";
     for (long n : kSizes) md << " " << Megabytes(counter("DevicePeak", n, "document_bytes")) << " |";
     md << "\n\nThe plot below carries the device's refresh per worker at every size.\n\n";
