@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -127,6 +128,122 @@ TEST(AccountDocument, DuplicateNameCountsOnceInItsFirstPlaceWithItsLastValue)
     EXPECT_FALSE(w[0].IsRunning);
     EXPECT_EQ(w[0].CounterA, 2);
     EXPECT_EQ(w[1].WorkerName, "other");
+}
+
+// Workers objects above a handful of members are first read in one straight pass; a name that
+// repeats, even after a failing worker whose value a later occurrence replaces, must give the
+// same record and the same failure as reading through the index.
+std::string ManyWorkers(const std::vector<std::string>& extra)
+{
+    std::string text = R"({"confirmed_reward":1,"hashrate":2,"estimated_gain":3,"workers":{)";
+    for (int i = 0; i < 12; ++i)
+        text += "\"w" + std::to_string(i) + "\":{\"alive\":true,\"shares\":" + std::to_string(i) + ",\"stales\":0},";
+    for (const std::string& member : extra) text += member + ",";
+    text.back() = '}';
+    return text + "}";
+}
+
+TEST(AccountDocument, LargeWorkersObjectKeepsTheDuplicateRuleAndItsFailures)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string failure;      // empty: no failure
+        std::size_t workers;      // the list's size afterwards
+        std::int64_t w3shares;    // worker 3's CounterA, if it is in the list
+    };
+    const Case cases[] = {
+        {"distinct names", ManyWorkers({}), "", 12, 3},
+        {"a later occurrence replaces a value", ManyWorkers({R"("w3":{"alive":false,"shares":33,"stales":1})"}), "", 12, 33},
+        {"a later occurrence overrules a failing value",
+         ManyWorkers({R"("bad":7)", R"("w13":{"alive":1,"shares":1,"stales":1})", R"("bad":{"alive":1,"shares":2,"stales":2})"}),
+         "", 14, 3},
+        {"a failing value without repeats",
+         ManyWorkers({R"("w12":{"alive":1,"shares":1})", R"("w13":{"alive":1,"shares":1,"stales":1})"}),
+         "member \"stales\" is missing from member \"w12\"", 12, 3},
+        {"a repeat that fails fails in the first place",
+         ManyWorkers({R"("w3":{"alive":"maybe","shares":1,"stales":1})"}),
+         "member \"alive\": the text \"maybe\" is neither true nor false", 3, -1},
+        {"a repeat before a failing value",
+         ManyWorkers({R"("w1":{"alive":1,"shares":9,"stales":9})", R"("x":[])"}),
+         "member \"x\": expected an object, found an array", 12, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AccountStats record;
+        std::string failure;
+        try {
+            ReadAccountStats(ParseAccountDocument(c.text), record);
+        } catch (const Platform::PlatformError& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, c.failure);
+        ASSERT_TRUE(record.Workers.has_value());
+        ASSERT_EQ(record.Workers->size(), c.workers);
+        for (std::size_t i = 0; i < std::min<std::size_t>(c.workers, 12); ++i)
+            EXPECT_EQ((*record.Workers)[i].WorkerName, "w" + std::to_string(i));
+        if (c.w3shares >= 0) EXPECT_EQ((*record.Workers)[3].CounterA, c.w3shares);
+    }
+}
+
+// A worker object's three members are found in one scan: repeats, extra members and a missing
+// one must read as separate look-ups would, the first failing read in the order of the fields.
+TEST(AccountDocument, WorkerMembersReadAsSeparateLookUps)
+{
+    struct Case {
+        const char* worker;
+        std::string failure;  // empty: reads as alive true, shares 5, stales 1
+    };
+    const Case cases[] = {
+        {R"({"stales":1,"x":[],"shares":5,"alive":true})", ""},
+        {R"({"alive":false,"shares":2,"stales":1,"alive":true,"shares":5})", ""},
+        {R"({"a":0,"b":0,"c":0,"d":0,"e":0,"f":0,"g":0,"h":0,"alive":1,"shares":5,"stales":1,"shares":5})", ""},
+        {R"({"shares":5,"stales":1})", "member \"alive\" is missing from member \"w\""},
+        {R"({"alive":[],"stales":1})", "member \"alive\": expected true or false, found an array"},
+        {R"({"alive":1,"shares":"x"})", "member \"shares\": the text \"x\" spells no whole number"},
+        {R"({"alive":1,"shares":5,"Stales":1})", "member \"stales\" is missing from member \"w\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.worker);
+        AccountStats record;
+        std::string failure;
+        try {
+            ReadAccountStats(ParseAccountDocument(std::string(R"({"confirmed_reward":1,"hashrate":2,"estimated_gain":3,"workers":{"w":)") +
+                                                  c.worker + "}}"),
+                             record);
+        } catch (const Platform::PlatformError& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, c.failure);
+        ASSERT_TRUE(record.Workers.has_value());
+        ASSERT_EQ(record.Workers->size(), c.failure.empty() ? 1u : 0u);
+        if (!c.failure.empty()) continue;
+        const Worker& w = record.Workers->front();
+        EXPECT_TRUE(w.IsRunning);
+        EXPECT_EQ(w.CounterA, 5);
+        EXPECT_EQ(w.CounterB, 1);
+    }
+}
+
+// The previous list's storage may serve the new list, but none of its workers may stay in it.
+TEST(AccountDocument, ReusedStorageHoldsOnlyTheNewWorkers)
+{
+    for (std::size_t old : {std::size_t{1}, std::size_t{3}, std::size_t{50}}) {
+        SCOPED_TRACE(old);
+        std::vector<Worker> storage(old, Worker{"old", true, 9, 9});
+        AccountStats record;
+        ReadAccountStats(ParseAccountDocument(kTwoWorkers), record, std::move(storage));
+        ASSERT_TRUE(record.Workers.has_value());
+        ASSERT_EQ(record.Workers->size(), 2u);
+        EXPECT_EQ((*record.Workers)[0].WorkerName, "b");
+        EXPECT_EQ((*record.Workers)[1].WorkerName, "a");
+    }
+    std::vector<Worker> storage(4, Worker{"old", true, 9, 9});
+    AccountStats record;
+    ReadAccountStats(ParseAccountDocument(R"({"confirmed_reward":1,"hashrate":2,"estimated_gain":3,"workers":{}})"), record,
+                     std::move(storage));
+    ASSERT_TRUE(record.Workers.has_value());
+    EXPECT_TRUE(record.Workers->empty());
 }
 
 TEST(AccountDocument, UrlIsThePrefixFollowedByTheKeyUnchanged)
