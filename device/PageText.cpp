@@ -7,11 +7,9 @@
 #include <libxml/encoding.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstring>
 #include <deque>
-#include <functional>
 #include <memory>
-#include <set>
 
 namespace Device {
 
@@ -20,60 +18,129 @@ namespace {
 constexpr std::string_view ItemMark = "- ";
 constexpr std::string_view CellSeparator = " | ";
 constexpr const char* PageEncoding = "UTF-8";
+// Text is written out in pieces of about this size: a write a line would cost more than the line.
+constexpr std::size_t PieceSize = 1u << 16;
 
-// Elements whose content a browser never shows as text.
-const std::set<std::string_view> SilentElements{"head", "script", "style", "template", "title"};
+// What an element does to the text. The parser gives names in lower case.
+enum class Kind { Plain, Silent, LineBreak, Row, Cell, Item, List, OrderedList, Pre, Block };
 
-const std::set<std::string_view> BlockElements{
-    "address", "article", "aside", "blockquote", "body", "caption", "dd", "div", "dl", "dt",
-    "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6",
-    "header", "hr", "html", "main", "nav", "ol", "p", "pre", "section", "table", "tbody",
-    "tfoot", "thead", "ul"};
+struct Named {
+    const char* name;
+    Kind kind;
+};
+
+// By first letter, so that the common inline elements are told apart in a comparison or two.
+// Silent elements have content a browser never shows as text.
+constexpr Named Elements[] = {
+    {"address", Kind::Block}, {"article", Kind::Block}, {"aside", Kind::Block},
+    {"blockquote", Kind::Block}, {"body", Kind::Block}, {"br", Kind::LineBreak},
+    {"caption", Kind::Block},
+    {"dd", Kind::Block}, {"div", Kind::Block}, {"dl", Kind::Block}, {"dt", Kind::Block},
+    {"fieldset", Kind::Block}, {"figcaption", Kind::Block}, {"figure", Kind::Block}, {"footer", Kind::Block},
+    {"form", Kind::Block},
+    {"h1", Kind::Block}, {"h2", Kind::Block}, {"h3", Kind::Block}, {"h4", Kind::Block}, {"h5", Kind::Block},
+    {"h6", Kind::Block}, {"head", Kind::Silent}, {"header", Kind::Block}, {"hr", Kind::Block}, {"html", Kind::Block},
+    {"li", Kind::Item},
+    {"main", Kind::Block},
+    {"nav", Kind::Block},
+    {"ol", Kind::OrderedList},
+    {"p", Kind::Block}, {"pre", Kind::Pre},
+    {"script", Kind::Silent}, {"section", Kind::Block}, {"style", Kind::Silent},
+    {"table", Kind::Block}, {"tbody", Kind::Block}, {"td", Kind::Cell}, {"template", Kind::Silent},
+    {"tfoot", Kind::Block}, {"th", Kind::Cell}, {"thead", Kind::Block}, {"title", Kind::Silent},
+    {"tr", Kind::Row},
+    {"ul", Kind::List},
+};
+
+Kind KindOf(const char* name)
+{
+    for (const Named& element : Elements) {
+        if (element.name[0] != name[0]) {
+            if (element.name[0] > name[0]) break;
+            continue;
+        }
+        std::size_t i = 1;
+        while (element.name[i] != '\0' && element.name[i] == name[i]) ++i;
+        if (element.name[i] == name[i]) return element.kind;
+    }
+    return Kind::Plain;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-// Collects lines and hands each one on; list items add a mark on their first line and an
-// indent on the others.
+// Writes lines into `out` where they are made, so that a line is copied once: each line after
+// `mark` and ending in a line break, or, for a table cell, the lines joined by single spaces.
+// List items add a mark on their first line and an indent on the others. A line is begun when
+// its first character comes and taken back if it ends empty.
 class LineWriter {
 public:
-    explicit LineWriter(std::function<void(std::string_view)> sink) : sink_(std::move(sink)) {}
+    using Flush = std::function<void(std::string&)>;
+
+    LineWriter(std::string& out, std::string_view mark, const Flush* flush)
+        : out_(out), mark_(mark), flush_(flush)
+    {
+    }
 
     void Text(std::string_view text, bool preformatted)
     {
         if (preformatted) {
-            for (char c : text) {
-                if (c == '\n') Break();
-                else current_ += c;
+            while (!text.empty()) {
+                const std::size_t end = std::min(text.find('\n'), text.size());
+                if (end > 0) {
+                    Open();
+                    out_.append(text.data(), end);
+                }
+                if (end == text.size()) break;
+                Break();
+                text.remove_prefix(end + 1);
             }
             return;
         }
         // Words are appended whole; each run of blanks between them becomes one space.
-        for (std::size_t i = 0; i < text.size();) {
-            if (IsBlank(text[i])) {
+        const char* at = text.data();
+        const char* const end = at + text.size();
+        while (at < end) {
+            if (IsBlank(*at)) {
                 blank_ = true;
-                ++i;
+                ++at;
                 continue;
             }
-            std::size_t end = i + 1;
-            while (end < text.size() && !IsBlank(text[end])) ++end;
-            if (blank_ && !current_.empty()) current_ += ' ';
+            const char* word = at;
+            while (at < end && !IsBlank(*at)) ++at;
+            if (open_) {
+                if (blank_) out_ += ' ';
+            } else {
+                Open();
+            }
             blank_ = false;
-            current_.append(text, i, end - i);
-            i = end;
+            out_.append(word, static_cast<std::size_t>(at - word));
         }
     }
 
     void Break()
     {
-        while (!current_.empty() && current_.back() == ' ') current_.pop_back();
-        if (!current_.empty()) Emit();
         blank_ = false;
+        if (!open_) return;
+        open_ = false;
+        std::size_t size = out_.size();
+        while (size > textStart_ && out_[size - 1] == ' ') --size;
+        if (size == textStart_) {
+            out_.resize(lineStart_);
+            return;
+        }
+        out_.resize(size);
+        for (Level& level : levels_) level.used = true;
+        if (!flush_) return;
+        out_ += '\n';
+        if (out_.size() >= PieceSize) (*flush_)(out_);
     }
 
     void Line(std::string_view text)
     {
         Break();
-        current_ = text;
+        if (text.empty()) return;
+        Open();
+        out_ += text;
         Break();
     }
 
@@ -96,26 +163,24 @@ private:
         bool used;
     };
 
-    void Emit()
+    void Open()
     {
-        if (levels_.empty()) {
-            sink_(current_);
-        } else {
-            line_.clear();
-            for (Level& level : levels_) {
-                line_ += level.used ? level.rest : level.first;
-                level.used = true;
-            }
-            line_ += current_;
-            sink_(line_);
-        }
-        current_.clear();
+        if (open_) return;
+        open_ = true;
+        lineStart_ = out_.size();
+        if (flush_) out_ += mark_;
+        else if (!out_.empty()) out_ += ' ';
+        for (const Level& level : levels_) out_ += level.used ? level.rest : level.first;
+        textStart_ = out_.size();
     }
 
-    std::function<void(std::string_view)> sink_;
-    std::string current_;
-    std::string line_;
+    std::string& out_;
+    std::string_view mark_;
+    const Flush* flush_;  // none for a table cell, whose lines are joined
+    bool open_ = false;
     bool blank_ = false;
+    std::size_t lineStart_ = 0;
+    std::size_t textStart_ = 0;
     std::vector<Level> levels_;
 };
 
@@ -124,49 +189,69 @@ private:
 // and the open table row, so a long page costs time and memory in proportion to itself.
 class PageReader {
 public:
-    explicit PageReader(std::function<void(std::string_view)> sink) { writers_.emplace_back(std::move(sink)); }
-
-    void Start(std::string_view name)
+    PageReader(std::string& out, std::string_view mark, const LineWriter::Flush& flush)
     {
-        if (ignoring_ > 0 || (InRow() && name != "td" && name != "th")) {
-            // Inside what shows nothing, or a row's content that is not a cell.
+        writers_.emplace_back(out, mark, &flush);
+    }
+
+    void Start(const char* name)
+    {
+        if (ignoring_ > 0) {
             ++ignoring_;
             frames_.push_back(Frame::Ignored);
             return;
         }
+        const Kind kind = KindOf(name);
         if (InRow()) {
+            if (kind != Kind::Cell) {
+                // A row's content that is not a cell.
+                ++ignoring_;
+                frames_.push_back(Frame::Ignored);
+                return;
+            }
             cells_.emplace_back();
-            writers_.emplace_back([this, at = cells_.size() - 1](std::string_view part) {
-                std::string& cell = cells_[at];
-                if (!cell.empty()) cell += ' ';
-                cell += part;
-            });
+            writers_.emplace_back(cells_.back(), std::string_view(), nullptr);
             frames_.push_back(Frame::Cell);
             return;
         }
         LineWriter& out = writers_.back();
-        if (SilentElements.count(name) || name == "br") {
-            if (name == "br") out.Break();
+        switch (kind) {
+        case Kind::LineBreak:
+            out.Break();
+            [[fallthrough]];
+        case Kind::Silent:
             ++ignoring_;
             frames_.push_back(Frame::Ignored);
-        } else if (name == "tr") {
+            break;
+        case Kind::Row:
             rows_.push_back(cells_.size());
             frames_.push_back(Frame::Row);
-        } else if (name == "li") {
+            break;
+        case Kind::Item: {
             std::string mark(ItemMark);
             if (!lists_.empty() && lists_.back().ordered) mark = std::to_string(++lists_.back().count) + ". ";
             std::string rest(mark.size(), ' ');
             out.BeginLevel(std::move(mark), std::move(rest));
             frames_.push_back(Frame::Item);
-        } else if (BlockElements.count(name)) {
-            const bool list = name == "ul" || name == "ol";
-            const bool pre = name == "pre";
-            if (list) lists_.push_back({name == "ol", 0});
-            preformatted_ += pre;
+            break;
+        }
+        case Kind::List:
+        case Kind::OrderedList:
+            lists_.push_back({kind == Kind::OrderedList, 0});
             out.Break();
-            frames_.push_back(list ? Frame::List : pre ? Frame::Pre : Frame::Block);
-        } else {
-            frames_.push_back(Frame::Plain);
+            frames_.push_back(Frame::List);
+            break;
+        case Kind::Pre:
+            ++preformatted_;
+            out.Break();
+            frames_.push_back(Frame::Pre);
+            break;
+        case Kind::Block:
+            out.Break();
+            frames_.push_back(Frame::Block);
+            break;
+        case Kind::Cell:  // a cell outside a row is an ordinary element
+        case Kind::Plain: frames_.push_back(Frame::Plain); break;
         }
     }
 
@@ -189,14 +274,14 @@ public:
         case Frame::Cell: writers_.back().Break(); writers_.pop_back(); break;
         case Frame::Row: {
             // One table row on one line: each cell's text, its lines joined by single spaces.
-            std::string line;
+            row_.clear();
             for (std::size_t i = rows_.back(); i < cells_.size(); ++i) {
-                if (i > rows_.back()) line += CellSeparator;
-                line += cells_[i];
+                if (i > rows_.back()) row_ += CellSeparator;
+                row_ += cells_[i];
             }
             cells_.resize(rows_.back());
             rows_.pop_back();
-            writers_.back().Line(line);
+            writers_.back().Line(row_);
             break;
         }
         }
@@ -226,9 +311,10 @@ private:
 
     std::vector<Frame> frames_;
     std::deque<LineWriter> writers_;  // the page's own, then one per open table cell
-    std::vector<std::string> cells_;  // the open rows' cells so far
+    std::deque<std::string> cells_;   // the open rows' cells so far; a cell's writer holds it
     std::vector<std::size_t> rows_;   // where each open row's cells begin in cells_
     std::vector<List> lists_;
+    std::string row_;
     int preformatted_ = 0;
     int ignoring_ = 0;
 };
@@ -244,20 +330,38 @@ void OnCharacters(void* context, const xmlChar* text, int length)
 // As in the parser's own tree, blanks it calls ignorable are dropped.
 void OnIgnorable(void*, const xmlChar*, int) {}
 
+// The parser pulls the page from where it lies a few kilobytes at a time, so that it never
+// holds a copy of the whole page.
+struct PageSource {
+    const char* at;
+    const char* end;
+};
+
+int ReadPage(void* context, char* to, int length)
+{
+    PageSource& source = *static_cast<PageSource*>(context);
+    const std::size_t count = std::min(static_cast<std::size_t>(std::max(length, 0)),
+                                       static_cast<std::size_t>(source.end - source.at));
+    std::memcpy(to, source.at, count);
+    source.at += count;
+    return static_cast<int>(count);
+}
+
+int ClosePage(void*) { return 0; }
+
 struct ContextFree {
     void operator()(htmlParserCtxtPtr ctxt) const { htmlFreeParserCtxt(ctxt); }
 };
 
-}  // namespace
-
-void ForEachPageLine(std::string_view html, const std::function<void(std::string_view)>& line)
+// Reads the page's lines into `out` (see LineWriter), handing `out` to `flush` whenever it has
+// grown past a piece at a line's end, and once at the end.
+void ReadLines(std::string_view html, std::string_view mark, std::string& out, const LineWriter::Flush& flush)
 {
-    if (html.empty() || html.size() > static_cast<std::size_t>(INT_MAX)) return;
+    if (html.empty()) return;
     std::unique_ptr<htmlParserCtxt, ContextFree> ctxt(htmlNewParserCtxt());
     if (!ctxt || !ctxt->sax) return;
-    // The parser reads the page where it lies: a static buffer is not copied.
-    xmlParserInputBufferPtr buffer =
-        xmlParserInputBufferCreateStatic(html.data(), static_cast<int>(html.size()), XML_CHAR_ENCODING_NONE);
+    PageSource source{html.data(), html.data() + html.size()};
+    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateIO(&ReadPage, &ClosePage, &source, XML_CHAR_ENCODING_NONE);
     if (!buffer) return;
     xmlParserInputPtr input = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_NONE);
     if (!input) {
@@ -274,7 +378,7 @@ void ForEachPageLine(std::string_view html, const std::function<void(std::string
     sax.cdataBlock = &OnCharacters;
     sax.ignorableWhitespace = &OnIgnorable;
     sax.initialized = 1;  // the first version of the handler: no namespaces, as the HTML parser uses
-    PageReader reader(line);
+    PageReader reader(out, mark, flush);
     ctxt->_private = &reader;
 
     htmlCtxtUseOptions(ctxt.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
@@ -286,6 +390,34 @@ void ForEachPageLine(std::string_view html, const std::function<void(std::string
     }
     htmlParseDocument(ctxt.get());
     reader.Finish();
+    if (!out.empty()) flush(out);
+}
+
+}  // namespace
+
+void ForEachPageLine(std::string_view html, const std::function<void(std::string_view)>& line)
+{
+    // Lines hold no line break, so a piece splits back into them.
+    std::string out;
+    ReadLines(html, {}, out, [&](std::string& piece) {
+        std::string_view rest = piece;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            line(rest.substr(0, end));
+            rest.remove_prefix(end + 1);
+        }
+        piece.clear();
+    });
+}
+
+void WritePageLines(std::string_view html, std::string_view mark, std::ostream& out)
+{
+    std::string piece;
+    piece.reserve(PieceSize * 2);
+    ReadLines(html, mark, piece, [&](std::string& text) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+    });
 }
 
 std::vector<std::string> PageText(std::string_view html)

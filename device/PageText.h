@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,5 +18,9 @@ std::vector<std::string> PageText(std::string_view html);
 // The same lines handed to `line` one at a time while the page is read, so that a long page is
 // never held as lines or as a tree.
 void ForEachPageLine(std::string_view html, const std::function<void(std::string_view)>& line);
+
+// The same lines written to `out` as the page is read, each after `mark` and ending in a line
+// break, in large pieces: neither the lines nor a copy of the page are held.
+void WritePageLines(std::string_view html, std::string_view mark, std::ostream& out);
 
 }  // namespace Device

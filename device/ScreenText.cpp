@@ -111,21 +111,8 @@ void Render(const ViewNode& node, std::size_t depth, std::ostream& out)
     if (!state.empty()) line += " " + state;
     out << line << '\n';
 
-    if (drawn == "UIWebView" && node.html) {
-        // The lines go out in large pieces: one stream write a line would cost more than the line.
-        constexpr std::size_t pieceSize = 1u << 16;
-        const std::string mark = indent + std::string(Indent) + std::string(PageMark);
-        std::string piece;
-        piece.reserve(pieceSize * 2);
-        ForEachPageLine(node.html->Text(), [&](std::string_view text) {
-            piece.append(mark).append(text).push_back('\n');
-            if (piece.size() >= pieceSize) {
-                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-                piece.clear();
-            }
-        });
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    }
+    if (drawn == "UIWebView" && node.html)
+        WritePageLines(node.html->Text(), indent + std::string(Indent) + std::string(PageMark), out);
     for (const ViewNode& child : node.subviews) Render(child, depth + 1, out);
 }
 

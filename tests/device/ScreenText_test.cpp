@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,49 @@ TEST(PageText, BrokenOrEmptyPagesStillRead)
     EXPECT_THAT(PageText(""), IsEmpty());
     EXPECT_THAT(PageText("<p>unclosed <b>bold<p>next"), ElementsAre("unclosed bold", "next"));
     EXPECT_THAT(PageText("plain text only"), ElementsAre("plain text only"));
+}
+
+// Lines are written where they are made and taken back when they end empty: nothing of an empty
+// line may stay behind, neither a cell's joining space nor an item's mark.
+TEST(PageText, EmptyLinesLeaveNothingBehind)
+{
+    struct Case {
+        const char* page;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"<table><tr><td><p> </p>a</td><td></td></tr></table>", {"a |"}},
+        {"<ul><li> <br> </li><li>x</li></ul>", {"- x"}},
+        {"<ul><li><pre>  \n  y</pre>z</li></ul>", {"-   y", "  z"}},
+        {"<table><tr><td><ul><li>a</li><li>b<br>c</li></ul></td><td> </td><td>d</td></tr></table>",
+         {"- a - b   c |  | d"}},
+        {"<ol><li>one<ul><li>in</li></ul>after</li><li>two</li></ol>", {"1. one", "   - in", "   after", "2. two"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PageText(c.page), c.lines) << c.page;
+}
+
+// A page far longer than one written piece: every line whole, marked, and in order.
+TEST(PageText, LongPageIsWrittenWholeInPieces)
+{
+    constexpr int workers = 20000;
+    std::string page = "<html><body><ul>";
+    std::string expected;
+    for (int i = 0; i < workers; ++i) {
+        const std::string n = std::to_string(i);
+        page += "<li>Worker: <b>rig-" + n + "</b><br>Valid shares: " + n + "</li>";
+        expected += "  | - Worker: rig-" + n + "\n  |   Valid shares: " + n + "\n";
+    }
+    page += "</ul></body></html>";
+    std::ostringstream out;
+    WritePageLines(page, "  | ", out);
+    EXPECT_EQ(out.str(), expected);
+
+    std::size_t count = 0;
+    ForEachPageLine(page, [&](std::string_view line) {
+        EXPECT_EQ(line.find('\n'), std::string_view::npos);
+        ++count;
+    });
+    EXPECT_EQ(count, 2u * workers);
 }
 
 }  // namespace
