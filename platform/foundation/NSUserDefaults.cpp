@@ -4,6 +4,7 @@
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/NSString.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,11 @@ const struct Registrar {
 
 constexpr const char* ConfigVariable = "GNUSTEP_CONFIG_FILE";
 constexpr const char* DirectoryVariable = "POOL_USER_DEFAULTS_DIR";
+
+// Whether this process changed the store since it was last written out. The device writes after
+// every event; with nothing changed GNUstep would still take its lock directory and look at the
+// file each time, which one device per directory makes needless.
+std::atomic<bool> g_changed{false};
 }  // namespace
 
 extern "C" {
@@ -53,6 +59,7 @@ void NSUserDefaults::SetObjectForKey(const NSObjectRef& value, std::string_view 
 {
     static Selector sel = Sel("setObject:forKey:");
     auto nativeKey = NSString::FromText(key);
+    g_changed = true;
     Send<void>(GetHandle(), sel, value ? value->GetHandle() : nullptr, nativeKey->GetHandle());
 }
 
@@ -60,13 +67,19 @@ void NSUserDefaults::RemoveObjectForKey(std::string_view key)
 {
     static Selector sel = Sel("removeObjectForKey:");
     auto nativeKey = NSString::FromText(key);
+    g_changed = true;
     Send<void>(GetHandle(), sel, nativeKey->GetHandle());
 }
 
 bool NSUserDefaults::Synchronize()
 {
     static Selector sel = Sel("synchronize");
-    return Send<Bool>(GetHandle(), sel) != 0;
+    // Cleared before the write: a change made meanwhile is written by the next call. A failed
+    // write stays to be tried again.
+    if (!g_changed.exchange(false)) return true;
+    if (Send<Bool>(GetHandle(), sel) != 0) return true;
+    g_changed = true;
+    return false;
 }
 
 void NSUserDefaults::ResetStandardForTesting()
@@ -77,6 +90,7 @@ void NSUserDefaults::ResetStandardForTesting()
     Handle info = Send<Handle>(GetClass("NSProcessInfo"), processInfoSel);
     Handle name = Send<Handle>(info, nameSel);
     auto defaults = StandardUserDefaults();
+    g_changed = true;
     Send<void>(defaults->GetHandle(), removeSel, name);
     defaults->Synchronize();
 }

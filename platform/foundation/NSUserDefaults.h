@@ -20,7 +20,8 @@ public:
     // setObject:forKey:, replacing what the key held.
     void SetObjectForKey(const NSObjectRef& value, std::string_view key);
     void RemoveObjectForKey(std::string_view key);
-    // Writes the store out now.
+    // Writes the store out now, when this process changed it since the last write; true when
+    // nothing was left to write.
     bool Synchronize();
 
     // Empties the process's own domain: a fresh installation for the next test.

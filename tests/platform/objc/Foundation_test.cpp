@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -56,6 +59,41 @@ TEST(Foundation, UserDefaultsLandInTheTestsOwnDirectory)
     EXPECT_TRUE(found) << "no defaults file in " << dir;
     NSUserDefaults::ResetStandardForTesting();
     EXPECT_EQ(defaults->ObjectForKey("probeKey"), nullptr);
+}
+
+// What the defaults' files in the placed directory hold, all together.
+std::string DefaultsOnDisk()
+{
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(UserDefaultsDirectory()))
+        if (entry.path().extension() == ".plist")
+            if (std::ifstream in{entry.path(), std::ios::binary}) text.append(std::istreambuf_iterator<char>(in), {});
+    return text;
+}
+
+// A write is skipped only when nothing changed: every kind of change reaches the file.
+TEST(Foundation, EveryChangeToTheDefaultsIsWrittenOut)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NSUserDefaults&)> change;
+        bool held;
+    };
+    const Case cases[] = {
+        {"set", [](NSUserDefaults& d) { d.SetObjectForKey(NSString::FromText("one"), "writtenKey"); }, true},
+        {"replace", [](NSUserDefaults& d) { d.SetObjectForKey(NSString::FromText("two"), "writtenKey"); }, true},
+        {"remove", [](NSUserDefaults& d) { d.RemoveObjectForKey("writtenKey"); }, false},
+        {"set again", [](NSUserDefaults& d) { d.SetObjectForKey(NSString::FromText("three"), "writtenKey"); }, true},
+        {"reset", [](NSUserDefaults&) { NSUserDefaults::ResetStandardForTesting(); }, false},
+    };
+    auto defaults = NSUserDefaults::StandardUserDefaults();
+    ASSERT_TRUE(defaults->Synchronize());
+    for (const Case& c : cases) {
+        c.change(*defaults);
+        ASSERT_TRUE(defaults->Synchronize()) << c.name;
+        EXPECT_EQ(DefaultsOnDisk().find("writtenKey") != std::string::npos, c.held) << c.name;
+        ASSERT_TRUE(defaults->Synchronize()) << c.name << ", nothing left to write";
+    }
 }
 
 // Placing the defaults elsewhere once GNUstep has read its configuration would be silently ignored:
