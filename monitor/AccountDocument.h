@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace Platform::Json {
 class Document;
@@ -33,9 +32,7 @@ Platform::Json::Document ParseAccountDocument(std::string body);
 
 // Reads the root's members into `record` one after another, as far as they go: each figure
 // is stored as soon as it is read, the worker list is attached empty and receives complete
-// workers in document order. A failure leaves the record as far as it was filled. The new list
-// may take over `storage` (emptied first), so that a refresh reuses the previous list's memory.
-void ReadAccountStats(const Platform::Json::Document& document, AccountStats& record,
-                      std::vector<Worker> storage = {});
+// workers in document order. A failure leaves the record as far as it was filled.
+void ReadAccountStats(const Platform::Json::Document& document, AccountStats& record);
 
 }  // namespace PoolMonitor

@@ -26,13 +26,8 @@ void MainViewController::FetchStats(const std::string& apiKey)
     try {
         std::string body = client.GetText(StatsUrl(apiKey));
         Platform::Json::Document document = ParseAccountDocument(std::move(body));
-        // The previous list's memory serves the new list: a large account would otherwise
-        // fault its whole list in afresh on every refresh.
-        std::vector<Worker> storage;
-        if (currentStats_.Workers) storage = std::move(*currentStats_.Workers);
         currentStats_ = AccountStats{};
-        storage.clear();
-        ReadAccountStats(document, currentStats_, std::move(storage));
+        ReadAccountStats(document, currentStats_);
     } catch (...) {
         // The description names the failure's kind and the host at most, never the key.
         std::string description = Platform::DescribeFailure(std::current_exception());

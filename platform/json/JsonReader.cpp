@@ -12,12 +12,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <system_error>
 #include <functional>
 #include <iterator>
 #include <mutex>
-#include <stdexcept>
 #include <type_traits>
 
 namespace Platform::Json {
@@ -106,58 +104,9 @@ constexpr std::size_t kScanLimit = 8;
 constexpr std::size_t kPrefetchBatch = 16;
 constexpr std::size_t kSaturatedCount = 0xFFFFFF;
 
-std::uint64_t Load8(const char* p)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-std::uint32_t Load4(const char* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Both halves of a 64x64-bit product, folded: every input bit reaches most output bits.
-std::uint64_t Mix(std::uint64_t a, std::uint64_t b)
-{
-    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-}
-
-constexpr std::uint64_t kHashA = 0xa0761d6478bd642full;
-constexpr std::uint64_t kHashB = 0xe7037ed1a0b428dbull;
-constexpr std::uint64_t kHashC = 0x8ebc6af09c88c6e3ull;
-
 // A 64-bit hash: its lower bits pick the slot, its upper half is the tag a probe compares first.
 // Indexes fit the lower half: a document of at most 4 GiB has fewer than 2^32 members.
-// Member names are short, so a name of up to 16 bytes costs two loads and one multiply.
-std::uint64_t HashOf(std::string_view name)
-{
-    const char* p = name.data();
-    std::size_t n = name.size();
-    std::uint64_t seed = kHashC ^ n;
-    std::uint64_t a = 0, b = 0;
-    if (n <= 16) {
-        if (n >= 8) {
-            a = Load8(p);
-            b = Load8(p + n - 8);
-        } else if (n >= 4) {
-            a = Load4(p);
-            b = Load4(p + n - 4);
-        } else if (n > 0) {
-            const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
-            a = byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1);
-        }
-    } else {
-        for (; n > 16; p += 16, n -= 16) seed = Mix(Load8(p) ^ kHashA, Load8(p + 8) ^ seed);
-        a = Load8(p + n - 16);
-        b = Load8(p + n - 8);
-    }
-    return Mix(a ^ kHashA ^ seed, b ^ kHashB) ^ seed;
-}
+std::uint64_t HashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
 static_assert(sizeof(std::size_t) == sizeof(std::uint64_t));
 
 constexpr std::size_t kExcerptLimit = 48;
@@ -354,88 +303,25 @@ struct ValueAccess {
         return index;
     }
 
-    // The members as they stand, repeats included: an upper bound once duplicates collapse.
-    // simdjson saturates the count it keeps, and an undercounted hash table could fill up, so a
-    // saturated count is counted out.
-    static std::size_t CountOf(dom::object members)
-    {
-        std::size_t count = members.size();
-        if (count >= kSaturatedCount) count = static_cast<std::size_t>(std::distance(members.begin(), members.end()));
-        return count;
-    }
-
-    // Every object keeps only the parser's handle at first: a small one (the three-member worker
-    // objects that dominate a document) is scanned by each look-up, a large one builds its index
-    // on first use, and one walked with ForEachMember may need none at all.
+    // Small objects (the three-member worker objects that dominate a document) keep only the
+    // parser's handle: a look-up scans their few members, so no index is built for them.
     static Object BuildObject(const Value& owner, dom::object members)
     {
         Object object;
         object.ownerName_ = owner.name_;
         object.ownerIsRoot_ = owner.isRoot_;
-        static_assert(std::is_trivially_copyable_v<dom::object> && sizeof(dom::object) <= sizeof object.members_);
-        std::memcpy(object.members_, &members, sizeof members);
-        object.small_ = members.size() <= kScanLimit;
-        return object;
-    }
-
-    using Visitor = void (*)(void*, std::string_view, const Value&);
-
-    // One pass over a large object's members, visiting each as it comes while checking through a
-    // hash table that no name repeats. Returns false once one does (the visits are then void).
-    // A failing visit is let out only once the rest of the names are known not to repeat, since a
-    // later occurrence's value would replace the failing one.
-    static bool VisitDistinct(dom::object members, std::size_t count, void* context, Visitor visit)
-    {
-        std::vector<std::uint64_t> slots(std::bit_ceil(count * 2), 0);
-        const std::size_t mask = slots.size() - 1;
-        std::vector<std::string_view> names;
-        names.reserve(count);
-        // Inserts go in batches whose slots were prefetched, so that their cache misses overlap.
-        std::array<std::uint64_t, kPrefetchBatch> hashes;
-        std::size_t pending = 0;
-        const auto insertBatch = [&] {
-            const std::size_t first = names.size() - pending;
-            for (std::size_t k = 0; k < pending; ++k) {
-                const std::uint64_t hash = hashes[k];
-                const std::string_view name = names[first + k];
-                for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
-                    std::uint64_t& slot = slots[i];
-                    if (slot == 0) {
-                        slot = (hash & ~std::uint64_t{0xffffffffu}) | (first + k + 1);
-                        break;
-                    }
-                    if ((slot >> 32) == (hash >> 32) && names[(slot & 0xffffffffu) - 1] == name) return false;
-                }
-            }
-            pending = 0;
-            return true;
-        };
-        const auto add = [&](std::string_view name) {
-            const std::uint64_t hash = HashOf(name);
-            __builtin_prefetch(&slots[hash & mask], 1);
-            names.push_back(name);
-            hashes[pending++] = hash;
-            return pending < hashes.size() || insertBatch();
-        };
-        std::exception_ptr failure;
-        auto at = members.begin();
-        const auto end = members.end();
-        for (; at != end; ++at) {
-            const dom::key_value_pair member = *at;
-            if (!add(member.key)) return false;
-            try {
-                visit(context, member.key, Make(member.value, member.key, false));
-            } catch (...) {
-                failure = std::current_exception();
-                ++at;
-                break;
-            }
+        // An upper bound once duplicates collapse. simdjson saturates the count it keeps, and an
+        // undercounted hash table could fill up, so a saturated count is counted out.
+        std::size_t count = members.size();
+        if (count >= kSaturatedCount) count = static_cast<std::size_t>(std::distance(members.begin(), members.end()));
+        if (count <= kScanLimit) {
+            static_assert(std::is_trivially_copyable_v<dom::object> && sizeof(dom::object) <= sizeof object.members_);
+            std::memcpy(object.members_, &members, sizeof members);
+            object.small_ = true;
+        } else {
+            object.index_ = NewIndex(owner.name_, owner.isRoot_, members, count);
         }
-        for (; at != end; ++at)
-            if (!add(at.key())) return false;
-        if (!insertBatch()) return false;
-        if (failure) std::rethrow_exception(failure);
-        return true;
+        return object;
     }
 };
 
@@ -571,15 +457,9 @@ const Object::Index& Object::Indexed() const
 {
     if (!index_) {
         const dom::object members = ValueAccess::SmallMembers(*this);
-        index_ = ValueAccess::NewIndex(ownerName_, ownerIsRoot_, members, ValueAccess::CountOf(members));
+        index_ = ValueAccess::NewIndex(ownerName_, ownerIsRoot_, members, members.size());
     }
     return *index_;
-}
-
-std::size_t Object::SizeAtMost() const
-{
-    if (index_) return index_->names.size();
-    return ValueAccess::CountOf(ValueAccess::SmallMembers(*this));
 }
 
 std::size_t Object::Size() const
@@ -615,7 +495,7 @@ Value Object::Member(std::string_view name) const
         if (found) return ValueAccess::Make(value, key, false);
         throw ValueAccess::MissingMember(name, ownerName_, ownerIsRoot_);
     }
-    const Index& index = Indexed();
+    const Index& index = *index_;
     if (!index.slots.empty()) {
         std::size_t i = index.next.load(std::memory_order_relaxed);
         // A walk over Names() hands back the very view it was given: no need to compare the text.
@@ -634,52 +514,6 @@ Value Object::Member(std::string_view name) const
     for (std::size_t i = 0; i < index.names.size(); ++i)
         if (index.names[i] == name) return ValueAccess::Make(index.values[i], index.names[i], false);
     throw ValueAccess::MissingMember(name, index.ownerName, index.ownerIsRoot);
-}
-
-std::uint64_t Object::FindMembers(std::span<const std::string_view> names, Value* values) const
-{
-    if (names.size() > 64) throw std::invalid_argument("FindMembers takes at most 64 names");
-    std::uint64_t found = 0;
-    if (!small_) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const Index& index = Indexed();
-            std::size_t at = index.names.size();
-            if (!index.slots.empty()) {
-                const std::uint64_t slot = index.SlotOf(names[i], HashOf(names[i]));
-                if (slot != 0) at = (slot & 0xffffffffu) - 1;
-            } else {
-                at = static_cast<std::size_t>(std::find(index.names.begin(), index.names.end(), names[i]) - index.names.begin());
-            }
-            if (at == index.names.size()) continue;
-            values[i] = ValueAccess::Make(index.values[at], index.names[at], false);
-            found |= std::uint64_t{1} << i;
-        }
-        return found;
-    }
-    // One scan for all names; as in Member, the last occurrence's value wins.
-    for (dom::key_value_pair member : ValueAccess::SmallMembers(*this)) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (member.key.size() != names[i].size() ||
-                std::memcmp(member.key.data(), names[i].data(), member.key.size()) != 0)
-                continue;
-            values[i] = ValueAccess::Make(member.value, member.key, false);
-            found |= std::uint64_t{1} << i;
-        }
-    }
-    return found;
-}
-
-void Object::VisitMembers(void* context, void (*visit)(void*, std::string_view, const Value&),
-                          void (*restart)(void*)) const
-{
-    if (!small_ && !index_) {
-        const dom::object members = ValueAccess::SmallMembers(*this);
-        if (ValueAccess::VisitDistinct(members, ValueAccess::CountOf(members), context, visit)) return;
-        restart(context);
-    }
-    const Index& index = Indexed();
-    for (std::size_t i = 0; i < index.names.size(); ++i)
-        visit(context, index.names[i], ValueAccess::Make(index.values[i], index.names[i], false));
 }
 
 }  // namespace Platform::Json

@@ -225,27 +225,6 @@ TEST(AccountDocument, WorkerMembersReadAsSeparateLookUps)
     }
 }
 
-// The previous list's storage may serve the new list, but none of its workers may stay in it.
-TEST(AccountDocument, ReusedStorageHoldsOnlyTheNewWorkers)
-{
-    for (std::size_t old : {std::size_t{1}, std::size_t{3}, std::size_t{50}}) {
-        SCOPED_TRACE(old);
-        std::vector<Worker> storage(old, Worker{"old", true, 9, 9});
-        AccountStats record;
-        ReadAccountStats(ParseAccountDocument(kTwoWorkers), record, std::move(storage));
-        ASSERT_TRUE(record.Workers.has_value());
-        ASSERT_EQ(record.Workers->size(), 2u);
-        EXPECT_EQ((*record.Workers)[0].WorkerName, "b");
-        EXPECT_EQ((*record.Workers)[1].WorkerName, "a");
-    }
-    std::vector<Worker> storage(4, Worker{"old", true, 9, 9});
-    AccountStats record;
-    ReadAccountStats(ParseAccountDocument(R"({"confirmed_reward":1,"hashrate":2,"estimated_gain":3,"workers":{}})"), record,
-                     std::move(storage));
-    ASSERT_TRUE(record.Workers.has_value());
-    EXPECT_TRUE(record.Workers->empty());
-}
-
 TEST(AccountDocument, UrlIsThePrefixFollowedByTheKeyUnchanged)
 {
     EXPECT_EQ(StatsUrl(""), StatsUrlPrefix);
