@@ -515,15 +515,20 @@ void WriteMarkdown(const Report& r, const json& context, const std::string& mach
        << "loaded only when first used, so these launches load neither (with a key stored, the launch's\n"
        << "refresh costs what the section on the device gives for a refresh). The floor is `bench_floor`,\n"
        << "built by the suite: a program that links GNUstep Base and sends one message. The launches take\n"
-       << "turns, four rounds a repetition; each is a whole process, spawned and waited for.\n\n"
+       << "turns, four rounds a repetition; each is a whole process, spawned and waited for. A launch's\n"
+       << "ratio to the floor is the median of each repetition's own ratio, the figure of the goal above;\n"
+       << "the milliseconds are each launch's median, which may come from other repetitions.\n\n"
        << "| launch | ms | × floor |\n|---|---:|---:|\n";
-    const auto launchRow = [&](const std::string& label, const std::string& counter) {
-        row({label, Short(r.Counter("Startup", counter)), Ratio(r.Counter("Startup", counter), r.Counter("Startup", "floor_ms"))});
+    // ratioCounter: the repetitions' own ratio where the suite keeps one, else the ratio of the medians.
+    const auto launchRow = [&](const std::string& label, const std::string& counter, const std::string& ratioCounter) {
+        const double ratio = ratioCounter.empty() ? r.Counter("Startup", counter) / r.Counter("Startup", "floor_ms")
+                                                  : r.Counter("Startup", ratioCounter);
+        row({label, Short(r.Counter("Startup", counter)), Ratio(ratio, 1.0)});
     };
-    launchRow("`pool-device`, to its first screen and out", "device_ms");
-    launchRow("`pool-device --fresh`: the installation wiped first", "fresh_ms");
-    launchRow("the floor: `bench_floor`, GNUstep Base linked and one message sent", "floor_ms");
-    launchRow("an empty process (`/bin/true`)", "empty_ms");
+    launchRow("`pool-device`, to its first screen and out", "device_ms", "startup_per_floor");
+    launchRow("`pool-device --fresh`: the installation wiped first", "fresh_ms", "fresh_per_floor");
+    launchRow("the floor: `bench_floor`, GNUstep Base linked and one message sent", "floor_ms", "");
+    launchRow("an empty process (`/bin/true`)", "empty_ms", "");
     if (std::isnan(r.Ns("Startup"))) md << "\nStart-up was not measured: " << r.Error("Startup") << "\n";
     md << "\n";
 
@@ -606,17 +611,19 @@ void WriteMarkdown(const Report& r, const json& context, const std::string& mach
        << Ratio(peakOf("body") - peakOf("start"), peakDocument) << " the\n"
        << "  document above the bare process: the download reserves the body's declared length, so the body is\n"
        << "  one buffer, never an old and a new one at once.\n"
-       << "- **On the device.** A perf profile of a 1M-worker refresh on the device (taken while this section\n"
-       << "  was written, not by `scripts/bench`) put about a third of its processor time in reading the\n"
-       << "  document into the record, a quarter in simdjson's parse, a fifth in building the workers page and\n"
-       << "  a tenth in the download; the rest of a refresh's time there is waiting for the service, which\n"
-       << "  generates the account anew for each request (curl waits for it too). The device's peak is the\n"
-       << "  body, simdjson's buffers (sized from the document's length) and the record at once, or the record\n"
-       << "  and the pages, the page on screen staying until the next one is built; a device that has only\n"
-       << "  launched already holds about 23 MB (GNUstep, ICU's data, the libraries), which at 100k workers is\n"
-       << "  nearly four times the document by itself. Start-up beyond the floor is GNUstep's user defaults\n"
-       << "  (reading the locale's language tables, and a lock directory made and removed on each write, which\n"
-       << "  waits on a busy disk), the number formatter, the interface files and the first screen's text.\n"
+       << "- **On the device.** A perf profile of 1M-worker refreshes on the device (taken while this section\n"
+       << "  was written, not by `scripts/bench`) put nearly half of the device's processor time in the kernel,\n"
+       << "  mapping, zeroing and unmapping memory touched for the first time (the body, simdjson's buffers,\n"
+       << "  the record and the pages are new on every refresh), a sixth in reading the parse into the record,\n"
+       << "  an eighth in simdjson's parse and a tenth in the pages and the labels; the rest of a refresh's time\n"
+       << "  is waiting for the service, which generates the account anew for each request (curl waits too).\n"
+       << "  The device's peak comes where the order of a refresh's steps puts the most at once: while the\n"
+       << "  new document is parsed, the body and simdjson's buffers (about three times the document) stand\n"
+       << "  beside the last refresh's record, which must survive a failed parse, and its pages, whose shown\n"
+       << "  page stays on the screen until the new one is built; the text is freed as soon as it is parsed.\n"
+       << "  The launched device's own resident set (the row above: GNUstep, ICU's data, the libraries) is\n"
+       << "  nearly four times a 100k-worker document by itself. Start-up beyond the floor is GNUstep's user\n"
+       << "  defaults (its locale and language tables), the number formatter and the interface files.\n"
        << "- **Noise.** The machine may be shared (load average " << load
        << " when the run began), and this nested virtual machine\n"
        << "  shifts speed by tens of per cent from one second to the next: the two measurements of the same\n"
