@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace Device {
@@ -395,21 +396,6 @@ void ReadLines(std::string_view html, std::string_view mark, std::string& out, c
 
 }  // namespace
 
-void ForEachPageLine(std::string_view html, const std::function<void(std::string_view)>& line)
-{
-    // Lines hold no line break, so a piece splits back into them.
-    std::string out;
-    ReadLines(html, {}, out, [&](std::string& piece) {
-        std::string_view rest = piece;
-        while (!rest.empty()) {
-            const std::size_t end = rest.find('\n');
-            line(rest.substr(0, end));
-            rest.remove_prefix(end + 1);
-        }
-        piece.clear();
-    });
-}
-
 void WritePageLines(std::string_view html, std::string_view mark, std::ostream& out)
 {
     std::string piece;
@@ -422,8 +408,18 @@ void WritePageLines(std::string_view html, std::string_view mark, std::ostream& 
 
 std::vector<std::string> PageText(std::string_view html)
 {
+    // Lines hold no line break, so each piece splits back into them.
     std::vector<std::string> lines;
-    ForEachPageLine(html, [&](std::string_view text) { lines.emplace_back(text); });
+    std::string piece;
+    ReadLines(html, {}, piece, [&](std::string& text) {
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            lines.emplace_back(rest.substr(0, end));
+            rest.remove_prefix(end + 1);
+        }
+        text.clear();
+    });
     return lines;
 }
 

@@ -1,7 +1,6 @@
 // A web page as readable text, the way the device shows the web view's page on its screen.
 #pragma once
 
-#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,10 +13,6 @@ namespace Device {
 // cells separated by " | ", runs of blanks as one space. The head, scripts and styles show
 // nothing. An empty or unparsable page gives no lines.
 std::vector<std::string> PageText(std::string_view html);
-
-// The same lines handed to `line` one at a time while the page is read, so that a long page is
-// never held as lines or as a tree.
-void ForEachPageLine(std::string_view html, const std::function<void(std::string_view)>& line);
 
 // The same lines written to `out` as the page is read, each after `mark` and ending in a line
 // break, in large pieces: neither the lines nor a copy of the page are held.

@@ -191,10 +191,10 @@ TEST(PageText, LongPageIsWrittenWholeInPieces)
     EXPECT_EQ(out.str(), expected);
 
     std::size_t count = 0;
-    ForEachPageLine(page, [&](std::string_view line) {
+    for (std::string_view line : PageText(page)) {
         EXPECT_EQ(line.find('\n'), std::string_view::npos);
         ++count;
-    });
+    }
     EXPECT_EQ(count, 2u * workers);
 }
 
