@@ -198,5 +198,83 @@ TEST(PageText, LongPageIsWrittenWholeInPieces)
     EXPECT_EQ(count, 2u * workers);
 }
 
+// Where two renderings of a long page first part, told in a line rather than the whole texts.
+std::string FirstDifference(const std::string& got, const std::string& expected)
+{
+    std::size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+    if (at == got.size() && at == expected.size()) return {};
+    const std::size_t line = got.rfind('\n', at) == std::string::npos ? 0 : got.rfind('\n', at) + 1;
+    return "at byte " + std::to_string(at) + ": got \"" + got.substr(line, 60) + "\", expected \"" +
+           expected.substr(line, 60) + "\"";
+}
+
+// Pages long enough to be read in pieces on several threads. Whether the pieces' seams meet
+// (between list items, between table rows) or not (a numbered list, whose count a new parse
+// cannot know; the repeated tag inside a script, a comment or an attribute value), the text is
+// that of one parse from the start.
+TEST(PageText, LongPagesReadInPiecesAreOneParse)
+{
+    constexpr int items = 240000;  // about 17 MB a page
+    const auto build = [](const std::string& open, const std::string& close, int count, auto&& item,
+                          const std::string& middle = {}) {
+        std::string page = "<!DOCTYPE html><html><head><title>Not shown</title></head><body>" + open;
+        for (int i = 0; i < count; ++i) {
+            if (i == count / 3) page += middle;
+            page += item(i);
+        }
+        return page + close + "</body></html>";
+    };
+    const auto listItem = [](int i) {
+        const std::string n = std::to_string(i);
+        return "<li>Worker: <b>rig-" + n + "</b><br>Valid shares: " + n + "</li>";
+    };
+    const auto itemLines = [](int count, bool numbered) {
+        std::string lines;
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string mark = numbered ? std::to_string(i + 1) + ". " : "- ";
+            lines += "  | " + mark + "Worker: rig-" + n + "\n  | " + std::string(mark.size(), ' ') +
+                     "Valid shares: " + n + "\n";
+        }
+        return lines;
+    };
+    // A long run of the list's own tag where no parse may begin.
+    std::string hidden;
+    for (int i = 0; i < items / 2; ++i) hidden += "<li>hidden " + std::to_string(i) + "</li>";
+
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string lines;
+    };
+    std::string rowLines;
+    for (int i = 0; i < items; ++i) rowLines += "  | a" + std::to_string(i) + " | b" + std::to_string(i) + "\n";
+    const Case cases[] = {
+        {"list items", build("<ul>", "</ul>", items, listItem), itemLines(items, false)},
+        {"numbered items", build("<ol>", "</ol>", items, listItem), itemLines(items, true)},
+        {"table rows",
+         build("<table>", "</table>", items,
+               [](int i) { return "<tr><td>a" + std::to_string(i) + "</td><td>b" + std::to_string(i) + "</td></tr>"; }),
+         rowLines},
+        {"a script across the middle", build("<ul>", "</ul>", items, listItem, "<script>" + hidden + "</script>"),
+         itemLines(items, false)},
+        {"a comment across the middle", build("<ul>", "</ul>", items, listItem, "<!--" + hidden + "-->"),
+         itemLines(items, false)},
+        {"an attribute across the middle",
+         build("<ul>", "</ul>", items, listItem, "<li title=\"" + hidden + "\">shown</li>"),
+         [&] {
+             std::string lines = itemLines(items, false);
+             const std::string before = itemLines(items / 3, false);
+             return before + "  | - shown\n" + lines.substr(before.size());
+         }()},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        WritePageLines(c.page, "  | ", out);
+        EXPECT_EQ(FirstDifference(out.str(), c.lines), "") << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace Device
