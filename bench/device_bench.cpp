@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -124,6 +126,36 @@ public:
                 return line;
             }
             buffer_.erase(0, start_);
+            start_ = 0;
+            char chunk[1 << 16];
+            const ssize_t got = read(output_, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) throw std::runtime_error("the program ended its output early");
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    // Reads past the next line that is `line`, keeping nothing of what comes before it, which may
+    // be a page of a hundred megabytes on one line; gives the number of bytes passed over. The
+    // output is taken to stand at the start of a line.
+    std::size_t SkipPast(std::string_view line)
+    {
+        const std::string wanted = "\n" + std::string(line) + "\n";
+        std::size_t skipped = 0;
+        for (;;) {
+            const std::string_view data(buffer_.data() + start_, buffer_.size() - start_);
+            if (skipped == 0 && data.starts_with(wanted.substr(1))) {
+                start_ += wanted.size() - 1;
+                return 0;
+            }
+            if (const std::size_t at = data.find(wanted); at != std::string_view::npos) {
+                start_ += at + wanted.size();
+                return skipped + at + 1;
+            }
+            // Kept: what could be the start of the wanted line.
+            const std::size_t keep = std::min(data.size(), wanted.size() - 1);
+            skipped += data.size() - keep;
+            buffer_.erase(0, buffer_.size() - keep);
             start_ = 0;
             char chunk[1 << 16];
             const ssize_t got = read(output_, chunk, sizeof chunk);
@@ -252,6 +284,26 @@ public:
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
+    // Carries out a command whose output may be long, timed as Run times it, without keeping its
+    // output; gives the seconds and the bytes it wrote.
+    std::pair<double, std::size_t> RunLong(const std::string& command)
+    {
+        const std::string mark = "bench-mark-" + std::to_string(++marks_);
+        device_->Write(command + "\necho " + mark + "\n");
+        const std::string echo = std::string(kEchoPrefix) + command;
+        while (device_->ReadLine() != echo) {
+        }
+        const auto start = Clock::now();
+        const std::size_t bytes = device_->SkipPast(mark);
+        return {std::chrono::duration<double>(Clock::now() - start).count(), bytes};
+    }
+
+    // Starts the peak resident set anew from the resident set now (Linux's clear_refs).
+    void ResetPeak() const
+    {
+        std::ofstream("/proc/" + std::to_string(device_->Pid()) + "/clear_refs") << "5";
+    }
+
     // Taps refresh and gives its seconds; throws when the refresh failed, which the application
     // tells on its console (a success says nothing there).
     double Refresh()
@@ -354,6 +406,41 @@ void DevicePeak(benchmark::State& state)
     });
 }
 
+// The web view's page rendered by the device after a refresh: `show` (the screen as text, the
+// workers page's text in it) and `html` (the page as it stands), each timed against the refresh
+// before it and measured for what it adds to the device's resident set at its peak.
+void DeviceRender(benchmark::State& state)
+{
+    Bench::Guarded(state, [&] {
+        const std::size_t workers = static_cast<std::size_t>(state.range(0));
+        DeviceSession& device = SessionFor(workers);
+        double refresh = 0, show = 0, html = 0, showAdds = 0, htmlAdds = 0;
+        std::size_t page = 0;
+        for (auto _ : state) {
+            refresh += device.Refresh();
+            const auto timed = [&](const char* command, double& adds) {
+                device.ResetPeak();
+                const double before = device.ResidentBytes();
+                const auto [seconds, bytes] = device.RunLong(command);
+                adds = std::max(adds, device.PeakBytes() - before);
+                return std::pair{seconds, bytes};
+            };
+            show += timed("show", showAdds).first;
+            const auto [seconds, bytes] = timed("html", htmlAdds);
+            html += seconds;
+            page = bytes;
+            state.SetIterationTime(seconds);
+        }
+        state.counters["show_per_refresh"] = show / refresh;
+        state.counters["html_per_refresh"] = html / refresh;
+        state.counters["show_ms"] = show / static_cast<double>(state.iterations()) * 1e3;
+        state.counters["html_ms"] = html / static_cast<double>(state.iterations()) * 1e3;
+        state.counters["page_bytes"] = static_cast<double>(page);
+        state.counters["show_adds_per_page"] = showAdds / static_cast<double>(page);
+        state.counters["html_adds_per_page"] = htmlAdds / static_cast<double>(page);
+    });
+}
+
 void DeviceShape(benchmark::internal::Benchmark* b)
 {
     for (std::int64_t n : kDeviceWorkerCounts) b->Arg(n);
@@ -361,6 +448,12 @@ void DeviceShape(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(DeviceRefresh)->Apply(DeviceShape)->Apply([](auto* b) { Bench::Repeated(b->Iterations(2)); });
+BENCHMARK(DeviceRender)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Apply([](auto* b) { Bench::Repeated(b->Iterations(1)); });
 BENCHMARK(DevicePeak)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

@@ -307,7 +307,10 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
        << "turns with the device's refresh; its body is checked equal to the generated account first. The\n"
        << "peak resident set is that of a device of its own, the key stored in the same way, refreshed three\n"
        << "times and switched to the summary and back, read from its `/proc` status (`VmHWM`) before it is\n"
-       << "switched off; its resident set before the first refresh (`VmRSS`) is the launched device.\n\n"
+       << "switched off; its resident set before the first refresh (`VmRSS`) is the launched device.\n"
+       << "`show` and `html` follow a refresh on the workers page, their output read and dropped by the suite;\n"
+       << "what each adds is its peak resident set (`VmHWM`, first set back to the resident set through\n"
+       << "`/proc`'s `clear_refs`) above the resident set when it began, per byte of the page.\n\n"
        << "| goal, same run | goal | 100k | 1M |\n|---|---:|---:|---:|\n";
     goalRow("device refresh (launch excluded) / curl fetching the same document", "≤ 3×", 3, true,
             [&](long n) { return counter("DeviceRefresh", n, "device_per_curl"); });
@@ -315,6 +318,14 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
             [&](long n) { return counter("DeviceRefresh", n, "switch_per_refresh"); });
     goalRow("peak resident set of the device / document size", "≤ 4×", 4, true,
             [&](long n) { return counter("DevicePeak", n, "peak_per_document"); });
+    goalRow("`show` of the workers page / the refresh before it", "≤ 2×", 2, true,
+            [&](long n) { return counter("DeviceRender", n, "show_per_refresh"); });
+    goalRow("`html` of the workers page / the refresh before it", "≤ 2×", 2, true,
+            [&](long n) { return counter("DeviceRender", n, "html_per_refresh"); });
+    goalRow("what `show` adds to the resident set / page size", "≤ 3×", 3, true,
+            [&](long n) { return counter("DeviceRender", n, "show_adds_per_page"); });
+    goalRow("what `html` adds to the resident set / page size", "≤ 3×", 3, true,
+            [&](long n) { return counter("DeviceRender", n, "html_adds_per_page"); });
     const double startup = r.Counter("Startup", "startup_per_floor");
     md << "| start-up to the first screen / floor program (GNUstep Base, one message) | ≤ 1.5× | "
        << Short(startup) << "× (" << verdict(startup, 1.5) << ") | – |\n\n"
@@ -329,6 +340,8 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
     msRow("device refresh, ms", "DeviceRefresh", "device_ms");
     msRow("curl fetching the same document, ms", "DeviceRefresh", "curl_ms");
     msRow("one segment switch, ms", "DeviceRefresh", "switch_ms");
+    msRow("`show`, ms", "DeviceRender", "show_ms");
+    msRow("`html`, ms", "DeviceRender", "html_ms");
     md << "| peak resident set of the device |";
     for (long n : kSizes) md << " " << Megabytes(counter("DevicePeak", n, "peak_bytes")) << " |";
     md << "\n| resident set of the launched device, before its first document |";
@@ -337,8 +350,10 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
     for (long n : kSizes) md << " " << Short(counter("DevicePeak", n, "above_launch_per_document")) << "× |";
     md << "\n| document size |";
     for (long n : kSizes) md << " " << Megabytes(counter("DevicePeak", n, "document_bytes")) << " |";
+    md << "\n| workers page size |";
+    for (long n : kSizes) md << " " << Megabytes(counter("DeviceRender", n, "page_bytes")) << " |";
     md << "\n\nThe plot below carries the device's refresh per worker at every size.\n\n";
-    for (const char* family : {"DeviceRefresh", "DevicePeak"})
+    for (const char* family : {"DeviceRefresh", "DeviceRender", "DevicePeak"})
         for (long n : kSizes)
             if (const Entry* e = r.Find(std::string(family) + "/" + std::to_string(n)); !e || !e->error.empty())
                 md << "- " << family << "/" << n << " was not measured: " << r.Error(std::string(family) + "/" + std::to_string(n)) << "\n";
