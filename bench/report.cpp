@@ -639,6 +639,10 @@ void WriteMarkdown(const Report& r, const json& context, const std::string& mach
        << "  The launched device's own resident set (the row above: GNUstep, ICU's data, the libraries) is\n"
        << "  nearly four times a 100k-worker document by itself. Start-up beyond the floor is GNUstep's user\n"
        << "  defaults (its locale and language tables), the number formatter and the interface files.\n"
+       << "  libxml2's HTML parser takes about twice a refresh to read a 1M-worker page on one thread, so\n"
+       << "  `show` reads a page of many megabytes in parts on as many threads as there are processors (at\n"
+       << "  most 16, each part at least 4 MB); on a machine of two processors it would take about half of\n"
+       << "  the single thread's time.\n"
        << "- **Noise.** The machine may be shared (load average " << load
        << " when the run began), and this nested virtual machine\n"
        << "  shifts speed by tens of per cent from one second to the next: the two measurements of the same\n"
@@ -652,6 +656,24 @@ void WriteMarkdown(const Report& r, const json& context, const std::string& mach
 
 }  // namespace
 
+// Google Benchmark writes a statistic it cannot compute (the variation of a counter whose mean is
+// 0) as a bare NaN, which JSON has no word for; such a value becomes null, which is no counter.
+std::string WithoutNonNumbers(std::string text)
+{
+    for (const std::string_view word : {"-NaN", "NaN", "-nan", "nan", "-Infinity", "Infinity", "-inf", "inf"}) {
+        const std::string value = ": " + std::string(word);
+        for (std::size_t at = text.find(value); at != std::string::npos; at = text.find(value, at)) {
+            const std::size_t end = at + value.size();
+            if (end < text.size() && text[end] != ',' && text[end] != '\n' && text[end] != '}') {
+                at = end;
+                continue;
+            }
+            text.replace(at, value.size(), ": null");
+        }
+    }
+    return text;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 7) {
@@ -660,7 +682,9 @@ int main(int argc, char** argv)
     }
     try {
         std::ifstream resultsFile(argv[1]);
-        const json results = json::parse(resultsFile);
+        std::stringstream resultsText;
+        resultsText << resultsFile.rdbuf();
+        const json results = json::parse(WithoutNonNumbers(resultsText.str()));
         std::ifstream machineFile(argv[2]);
         std::stringstream machine;
         machine << machineFile.rdbuf();
