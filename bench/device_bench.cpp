@@ -127,11 +127,7 @@ public:
             }
             buffer_.erase(0, start_);
             start_ = 0;
-            char chunk[1 << 16];
-            const ssize_t got = read(output_, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) throw std::runtime_error("the program ended its output early");
-            buffer_.append(chunk, static_cast<std::size_t>(got));
+            ReadMore();
         }
     }
 
@@ -140,7 +136,8 @@ public:
     // output is taken to stand at the start of a line.
     std::size_t SkipPast(std::string_view line)
     {
-        const std::string wanted = "\n" + std::string(line) + "\n";
+        std::string wanted(1, '\n');
+        (wanted += line) += '\n';
         std::size_t skipped = 0;
         for (;;) {
             const std::string_view data(buffer_.data() + start_, buffer_.size() - start_);
@@ -157,11 +154,7 @@ public:
             skipped += data.size() - keep;
             buffer_.erase(0, buffer_.size() - keep);
             start_ = 0;
-            char chunk[1 << 16];
-            const ssize_t got = read(output_, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) throw std::runtime_error("the program ended its output early");
-            buffer_.append(chunk, static_cast<std::size_t>(got));
+            ReadMore();
         }
     }
 
@@ -178,6 +171,18 @@ public:
     }
 
 private:
+    // Appends the next piece of its output to the buffer; throws at its end.
+    void ReadMore()
+    {
+        char chunk[1 << 16];
+        ssize_t got;
+        do {
+            got = read(output_, chunk, sizeof chunk);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) throw std::runtime_error("the program ended its output early");
+        buffer_.append(chunk, static_cast<std::size_t>(got));
+    }
+
     void Close()
     {
         if (input_ >= 0) close(input_);
@@ -273,11 +278,7 @@ public:
     // on it) to the line of a mark that follows it (when it is done), with the lines between.
     double Run(const std::string& command, std::vector<std::string>* lines = nullptr)
     {
-        const std::string mark = "bench-mark-" + std::to_string(++marks_);
-        device_->Write(command + "\necho " + mark + "\n");
-        const std::string echo = std::string(kEchoPrefix) + command;
-        while (device_->ReadLine() != echo) {
-        }
+        const std::string mark = Start(command);
         const auto start = Clock::now();
         for (std::string line; (line = device_->ReadLine()) != mark;)
             if (lines) lines->push_back(std::move(line));
@@ -288,11 +289,7 @@ public:
     // output; gives the seconds and the bytes it wrote.
     std::pair<double, std::size_t> RunLong(const std::string& command)
     {
-        const std::string mark = "bench-mark-" + std::to_string(++marks_);
-        device_->Write(command + "\necho " + mark + "\n");
-        const std::string echo = std::string(kEchoPrefix) + command;
-        while (device_->ReadLine() != echo) {
-        }
+        const std::string mark = Start(command);
         const auto start = Clock::now();
         const std::size_t bytes = device_->SkipPast(mark);
         return {std::chrono::duration<double>(Clock::now() - start).count(), bytes};
@@ -321,6 +318,18 @@ public:
     double ResidentBytes() const { return StatusBytes(kResidentField); }
 
 private:
+    // Sends the command and a mark after it, and reads up to the device's echo of the command;
+    // gives the mark, whose line says that the command is done.
+    std::string Start(const std::string& command)
+    {
+        std::string mark = "bench-mark-" + std::to_string(++marks_);
+        device_->Write(command + "\necho " + mark + "\n");
+        const std::string echo = std::string(kEchoPrefix) + command;
+        while (device_->ReadLine() != echo) {
+        }
+        return mark;
+    }
+
     double StatusBytes(std::string_view field) const
     {
         std::ifstream status("/proc/" + std::to_string(device_->Pid()) + "/status");
