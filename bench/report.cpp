@@ -640,8 +640,8 @@ void WriteMarkdown(const Report& r, const json& context, const std::string& mach
        << "  nearly four times a 100k-worker document by itself. Start-up beyond the floor is GNUstep's user\n"
        << "  defaults (its locale and language tables), the number formatter and the interface files.\n"
        << "  libxml2's HTML parser takes about twice a refresh to read a 1M-worker page on one thread, so\n"
-       << "  `show` reads a page of many megabytes in parts on as many threads as there are processors (at\n"
-       << "  most 16, each part at least 4 MB); on a machine of two processors it would take about half of\n"
+       << "  `show` reads a page of megabytes in parts on as many threads as there are processors (at\n"
+       << "  most 16, each part at least 1 MB); on a machine of two processors it would take about half of\n"
        << "  the single thread's time.\n"
        << "- **Noise.** The machine may be shared (load average " << load
        << " when the run began), and this nested virtual machine\n"

@@ -447,7 +447,7 @@ void ReadWholePage(std::string_view html, std::string_view mark, std::string& ou
 // place (its seam); at the first seam that does not meet, the parse before it reads on through
 // the rest of the page alone, so the lines are those of one parse in any case. The threads run
 // libxml2 and this file's reader only: no platform object is touched.
-constexpr std::size_t MinPieceSize = 4u << 20;
+constexpr std::size_t MinPieceSize = 1u << 20;
 constexpr std::size_t MaxPieces = 16;
 // Where the repeated start tag is first looked for: past the head and the page's own opening.
 constexpr std::size_t ProbeOffset = 1u << 16;

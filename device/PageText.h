@@ -15,8 +15,8 @@ namespace Device {
 std::vector<std::string> PageText(std::string_view html);
 
 // The same lines written to `out` as the page is read, each after `mark` and ending in a line
-// break, in large pieces: neither the lines nor a copy of the page are held. A page of many
-// megabytes is read in parts on several threads at once; the lines of each part after the first
+// break, in large pieces: neither the lines nor a copy of the page are held. A page of a few
+// megabytes or more is read in parts on several threads at once; the lines of each part after the first
 // are held until the parts before it are out, and each thread's parser holds a copy of its part.
 void WritePageLines(std::string_view html, std::string_view mark, std::ostream& out);
 

@@ -215,12 +215,12 @@ std::string FirstDifference(const std::string& got, const std::string& expected)
 // that of one parse from the start.
 TEST(PageText, LongPagesReadInPiecesAreOneParse)
 {
-    constexpr int items = 240000;  // about 17 MB a page
+    constexpr int items = 48000;  // about 2.7 MB of them
     const auto build = [](const std::string& open, const std::string& close, int count, auto&& item,
                           const std::string& middle = {}) {
         std::string page = "<!DOCTYPE html><html><head><title>Not shown</title></head><body>" + open;
         for (int i = 0; i < count; ++i) {
-            if (i == count / 3) page += middle;
+            if (i == count / 2) page += middle;
             page += item(i);
         }
         return page + close + "</body></html>";
@@ -239,9 +239,10 @@ TEST(PageText, LongPagesReadInPiecesAreOneParse)
         }
         return lines;
     };
-    // A long run of the list's own tag where no parse may begin.
+    // A long run of the list's own tag where no parse may begin, in the middle of the items and
+    // about as long, so that the page's middle, where a piece begins whatever their number, is in it.
     std::string hidden;
-    for (int i = 0; i < items / 2; ++i) hidden += "<li>hidden " + std::to_string(i) + "</li>";
+    for (int i = 0; i < items; ++i) hidden += "<li>hidden item " + std::to_string(i) + ", never shown as text</li>";
 
     struct Case {
         const char* name;
@@ -265,7 +266,7 @@ TEST(PageText, LongPagesReadInPiecesAreOneParse)
          build("<ul>", "</ul>", items, listItem, "<li title=\"" + hidden + "\">shown</li>"),
          [&] {
              std::string lines = itemLines(items, false);
-             const std::string before = itemLines(items / 3, false);
+             const std::string before = itemLines(items / 2, false);
              return before + "  | - shown\n" + lines.substr(before.size());
          }()},
     };
