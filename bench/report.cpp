@@ -312,20 +312,26 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
        << "what each adds is its peak resident set (`VmHWM`, first set back to the resident set through\n"
        << "`/proc`'s `clear_refs`) above the resident set when it began, per byte of the page.\n\n"
        << "| goal, same run | goal | 100k | 1M |\n|---|---:|---:|---:|\n";
-    goalRow("device refresh (launch excluded) / curl fetching the same document", "≤ 3×", 3, true,
-            [&](long n) { return counter("DeviceRefresh", n, "device_per_curl"); });
-    goalRow("one segment switch / one refresh", "≤ 0.05", 0.05, false,
-            [&](long n) { return counter("DeviceRefresh", n, "switch_per_refresh"); });
-    goalRow("peak resident set of the device / document size", "≤ 4×", 4, true,
-            [&](long n) { return counter("DevicePeak", n, "peak_per_document"); });
-    goalRow("`show` of the workers page / the refresh before it", "≤ 2×", 2, true,
-            [&](long n) { return counter("DeviceRender", n, "show_per_refresh"); });
-    goalRow("`html` of the workers page / the refresh before it", "≤ 2×", 2, true,
-            [&](long n) { return counter("DeviceRender", n, "html_per_refresh"); });
-    goalRow("what `show` adds to the resident set / page size", "≤ 3×", 3, true,
-            [&](long n) { return counter("DeviceRender", n, "show_adds_per_page"); });
-    goalRow("what `html` adds to the resident set / page size", "≤ 3×", 3, true,
-            [&](long n) { return counter("DeviceRender", n, "html_adds_per_page"); });
+    struct DeviceGoal {
+        const char* label;
+        const char* goalText;
+        double goal;
+        bool times;  // a ratio written as "n×"; otherwise a plain figure
+        const char* family;
+        const char* counter;
+    };
+    const DeviceGoal goals[] = {
+        {"device refresh (launch excluded) / curl fetching the same document", "≤ 3×", 3, true, "DeviceRefresh",
+         "device_per_curl"},
+        {"one segment switch / one refresh", "≤ 0.05", 0.05, false, "DeviceRefresh", "switch_per_refresh"},
+        {"peak resident set of the device / document size", "≤ 4×", 4, true, "DevicePeak", "peak_per_document"},
+        {"`show` of the workers page / the refresh before it", "≤ 2×", 2, true, "DeviceRender", "show_per_refresh"},
+        {"`html` of the workers page / the refresh before it", "≤ 2×", 2, true, "DeviceRender", "html_per_refresh"},
+        {"what `show` adds to the resident set / page size", "≤ 3×", 3, true, "DeviceRender", "show_adds_per_page"},
+        {"what `html` adds to the resident set / page size", "≤ 3×", 3, true, "DeviceRender", "html_adds_per_page"},
+    };
+    for (const DeviceGoal& g : goals)
+        goalRow(g.label, g.goalText, g.goal, g.times, [&](long n) { return counter(g.family, n, g.counter); });
     const double startup = r.Counter("Startup", "startup_per_floor");
     md << "| start-up to the first screen / floor program (GNUstep Base, one message) | ≤ 1.5× | "
        << Short(startup) << "× (" << verdict(startup, 1.5) << ") | – |\n\n"
