@@ -2,18 +2,14 @@
 #include "device/PageText.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/encoding.h>
 #include <libxml/parserInternals.h>
 
-#include <libxml/encoding.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <limits>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace Device {
@@ -161,19 +157,7 @@ public:
         if (!levels_.empty()) levels_.pop_back();
     }
 
-    // Its state between two lines, as text; empty while a line is under way.
-    std::string Seam() const
-    {
-        if (open_) return {};
-        std::string seam(blank_ ? "w1" : "w0");
-        for (const Level& level : levels_) {
-            ((seam += '\x1f') += level.first) += '\x1f';
-            (seam += level.rest) += level.used ? '1' : '0';
-        }
-        return seam;
-    }
-
-private:
+    private:
     struct Level {
         std::string first;
         std::string rest;
@@ -317,18 +301,6 @@ public:
         writers_.front().Break();
     }
 
-    // Its state between two elements, as text; empty with a line, a table row or a cell open.
-    std::string Seam() const
-    {
-        if (writers_.size() != 1 || !rows_.empty()) return {};
-        std::string seam = writers_.front().Seam();
-        if (seam.empty()) return {};
-        seam += '|';
-        for (Frame frame : frames_) seam += static_cast<char>('a' + static_cast<int>(frame));
-        for (const List& list : lists_) (seam += list.ordered ? 'o' : 'u') += std::to_string(list.count);
-        return seam + '|' + std::to_string(preformatted_) + '|' + std::to_string(ignoring_);
-    }
-
 private:
     enum class Frame { Ignored, Plain, Item, Block, List, Pre, Row, Cell };
     struct List {
@@ -359,8 +331,10 @@ void OnCharacters(void* context, const xmlChar* text, int length)
 // As in the parser's own tree, blanks it calls ignorable are dropped.
 void OnIgnorable(void*, const xmlChar*, int) {}
 
+
 // The parser pulls the page from where it lies a few kilobytes at a time, so that it never
-// holds a copy of the whole page.
+// holds a copy of the whole page. A NUL is dropped on the way: a browser drops U+0000 in body
+// text, while the parser would take it for the page's end or for a blank.
 struct PageSource {
     const char* at;
     const char* end;
@@ -369,11 +343,18 @@ struct PageSource {
 int ReadPage(void* context, char* to, int length)
 {
     PageSource& source = *static_cast<PageSource*>(context);
-    const std::size_t count = std::min(static_cast<std::size_t>(std::max(length, 0)),
-                                       static_cast<std::size_t>(source.end - source.at));
-    std::memcpy(to, source.at, count);
-    source.at += count;
-    return static_cast<int>(count);
+    char* out = to;
+    char* const limit = to + std::max(length, 0);
+    while (out < limit && source.at < source.end) {
+        const std::size_t count =
+            std::min(static_cast<std::size_t>(limit - out), static_cast<std::size_t>(source.end - source.at));
+        const void* nul = std::memchr(source.at, '\0', count);
+        const std::size_t run = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - source.at) : count;
+        std::memcpy(out, source.at, run);
+        out += run;
+        source.at += nul ? run + 1 : run;
+    }
+    return static_cast<int>(out - to);
 }
 
 int ClosePage(void*) { return 0; }
@@ -382,42 +363,21 @@ struct ContextFree {
     void operator()(htmlParserCtxtPtr ctxt) const { htmlFreeParserCtxt(ctxt); }
 };
 
-// Our callbacks and the parser's options.
-void SetUp(htmlParserCtxtPtr ctxt, PageReader& reader)
-{
-    xmlSAXHandler& sax = *ctxt->sax;
-    sax = xmlSAXHandler{};
-    sax.startElement = &OnStart;
-    sax.endElement = &OnEnd;
-    sax.characters = &OnCharacters;
-    sax.cdataBlock = &OnCharacters;
-    sax.ignorableWhitespace = &OnIgnorable;
-    sax.initialized = 1;  // the first version of the handler: no namespaces, as the HTML parser uses
-    ctxt->_private = &reader;
-
-    htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-}
-
 // The page's bytes are UTF-8 whatever it declares: a declared encoding is not taken up once the
-// input has one named.
-void NameUtf8(htmlParserCtxtPtr ctxt)
-{
-    if (ctxt->input->encoding) xmlFree(const_cast<xmlChar*>(ctxt->input->encoding));
-    ctxt->input->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>(PageEncoding));
-}
-
-// For input that comes through a reader of its own, which passes the bytes through a converter.
+// input has one named, and bytes that are not UTF-8 do not turn the rest of the page into Latin-1
+// once a converter is in place.
 void UseUtf8(htmlParserCtxtPtr ctxt)
 {
     if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler(PageEncoding)) {
         xmlSwitchToEncoding(ctxt, utf8);
-        NameUtf8(ctxt);
+        if (ctxt->input->encoding) xmlFree(const_cast<xmlChar*>(ctxt->input->encoding));
+        ctxt->input->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>(PageEncoding));
     }
 }
 
-// Reads the page's lines into `out` (see LineWriter) in one parse, handing `out` to `flush` whenever
-// it has grown past a piece at a line's end, and once at the end.
-void ReadWholePage(std::string_view html, std::string_view mark, std::string& out, const LineWriter::Flush& flush)
+// Reads the page's lines (see LineWriter) in one parse from its start to its end, handing `out`
+// to `flush` whenever it has grown past a piece at a line's end, and once at the end.
+void ReadLines(std::string_view html, std::string_view mark, std::string& out, const LineWriter::Flush& flush)
 {
     if (html.empty()) return;
     std::unique_ptr<htmlParserCtxt, ContextFree> ctxt(htmlNewParserCtxt());
@@ -433,217 +393,21 @@ void ReadWholePage(std::string_view html, std::string_view mark, std::string& ou
     inputPush(ctxt.get(), input);
 
     PageReader reader(out, mark, flush);
-    SetUp(ctxt.get(), reader);
+    xmlSAXHandler& sax = *ctxt->sax;
+    sax = xmlSAXHandler{};
+    sax.startElement = &OnStart;
+    sax.endElement = &OnEnd;
+    sax.characters = &OnCharacters;
+    sax.cdataBlock = &OnCharacters;
+    sax.ignorableWhitespace = &OnIgnorable;
+    sax.initialized = 1;  // the first version of the handler: no namespaces, as the HTML parser uses
+    ctxt->_private = &reader;
+    htmlCtxtUseOptions(ctxt.get(), HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
     UseUtf8(ctxt.get());
+
     htmlParseDocument(ctxt.get());
     reader.Finish();
     if (!out.empty()) flush(out);
-}
-
-// A long page is read in pieces on several threads, each piece by a parser of its own. Every
-// piece begins at one repeated start tag (say, that of a list item) found where the parse stands
-// between two elements, and its parser is first brought to that same place by the start tags of
-// what is open there. A piece's lines count only when the parse before it ended in that same
-// place (its seam); at the first seam that does not meet, the parse before it reads on through
-// the rest of the page alone, so the lines are those of one parse in any case. The threads run
-// libxml2 and this file's reader only: no platform object is touched.
-constexpr std::size_t MinPieceSize = 1u << 20;
-constexpr std::size_t MaxPieces = 16;
-// Where the repeated start tag is first looked for: past the head and the page's own opening.
-constexpr std::size_t ProbeOffset = 1u << 16;
-constexpr int MaxProbes = 16;
-constexpr std::size_t MaxTagLength = 64;
-
-// One parse by libxml2's push parser. Each piece is handed over in one call: the parser's
-// look-ahead across calls loses its place in quoted attribute values, so a call never ends
-// inside a tag.
-class PushParse {
-public:
-    PushParse(std::string& out, std::string_view mark, const LineWriter::Flush& flush)
-        : reader_(out, mark, flush),
-          ctxt_(htmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8))
-    {
-        if (!ctxt_ || !ctxt_->sax || !ctxt_->input) {
-            ctxt_.reset();
-            return;
-        }
-        // Created for UTF-8, the parser takes the bytes as they are, with no converter between.
-        SetUp(ctxt_.get(), reader_);
-        NameUtf8(ctxt_.get());
-    }
-    PushParse(const PushParse&) = delete;
-    PushParse& operator=(const PushParse&) = delete;
-
-    void Feed(std::string_view bytes)
-    {
-        if (ctxt_ && !bytes.empty()) htmlParseChunk(ctxt_.get(), bytes.data(), static_cast<int>(bytes.size()), 0);
-    }
-
-    // The end of the page: what is still open is closed, and the last line ends.
-    void Finish()
-    {
-        if (ctxt_) htmlParseChunk(ctxt_.get(), nullptr, 0, 1);
-        reader_.Finish();
-    }
-
-    // Where the parser and the reader stand between two elements with every byte read, as a text
-    // to compare; empty anywhere else (inside a tag, a comment, a script or a table row, or with
-    // a line under way), where no other parse could take over.
-    std::string Seam() const
-    {
-        if (!ctxt_ || ctxt_->instate != XML_PARSER_CONTENT || ctxt_->token != 0 || ctxt_->checkIndex != 0 ||
-            ctxt_->disableSAX != 0)
-            return {};
-        const xmlParserInputPtr in = ctxt_->input;
-        if (!in || !in->buf || xmlBufUse(in->buf->buffer) != static_cast<std::size_t>(in->cur - in->base)) return {};
-        std::string seam = reader_.Seam();
-        if (seam.empty()) return {};
-        seam += '|' + std::to_string(ctxt_->html);
-        for (int i = 0; i < ctxt_->nameNr; ++i) (seam += '<') += reinterpret_cast<const char*>(ctxt_->nameTab[i]);
-        return seam;
-    }
-
-    // The start tags of what is open, outermost first.
-    std::string OpenTags() const
-    {
-        std::string tags;
-        for (int i = 0; ctxt_ && i < ctxt_->nameNr; ++i)
-            ((tags += '<') += reinterpret_cast<const char*>(ctxt_->nameTab[i])) += '>';
-        return tags;
-    }
-
-private:
-    PageReader reader_;
-    std::unique_ptr<htmlParserCtxt, ContextFree> ctxt_;
-};
-
-// A piece's lines are kept until the seam before it is found to meet; from then on they go out
-// as they come.
-struct Piece {
-    Piece(std::string_view mark, const LineWriter::Flush& out)
-        : flush([this, &out](std::string& lines) {
-              if (streaming) out(lines);
-          }),
-          parse(text, mark, flush)
-    {
-    }
-
-    bool streaming = false;
-    std::string text;
-    LineWriter::Flush flush;
-    PushParse parse;
-    bool primed = false;  // brought to the seam its piece begins at
-};
-
-std::size_t PieceCount(std::size_t pageSize)
-{
-    // The push parser takes a piece's length as an int, and the rest of the page may become one.
-    if (pageSize > static_cast<std::size_t>(std::numeric_limits<int>::max())) return 1;
-    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-    return std::min({threads, pageSize / MinPieceSize, MaxPieces});
-}
-
-// Whether a start tag begins at `at` right after the end of another tag.
-bool TagAfterTag(std::string_view html, std::size_t at)
-{
-    return at > 0 && at + 1 < html.size() && html[at - 1] == '>' &&
-           std::isalpha(static_cast<unsigned char>(html[at + 1]));
-}
-
-// The start tag at `at`, such as "<li>", or empty when it is longer than a repeated tag would be.
-std::string_view StartTagAt(std::string_view html, std::size_t at)
-{
-    const std::size_t close = html.find_first_of("<>", at + 1);
-    if (close == std::string_view::npos || html[close] != '>' || close - at + 1 > MaxTagLength) return {};
-    return html.substr(at, close - at + 1);
-}
-
-// False when the page offers no seam to read it in pieces (nothing has been written then).
-bool ReadLinesInPieces(std::string_view html, std::size_t count, std::string_view mark, const LineWriter::Flush& out)
-{
-    xmlInitParser();  // once, before other threads use the library
-    // The first piece: a parse of the page's head up to a start tag where it stands between two
-    // elements, tried at a few such tags.
-    std::unique_ptr<Piece> first;
-    std::string seam;
-    std::string_view tag;
-    std::size_t at = std::min(ProbeOffset, html.size() / count);
-    for (int tries = 0; tries < MaxProbes && seam.empty(); ++tries) {
-        at = html.find('<', at + 1);
-        while (at != std::string_view::npos && !TagAfterTag(html, at)) at = html.find('<', at + 1);
-        if (at == std::string_view::npos) return false;
-        tag = StartTagAt(html, at);
-        if (tag.empty()) continue;
-        first = std::make_unique<Piece>(mark, out);
-        first->parse.Feed(html.substr(0, at));
-        seam = first->parse.Seam();
-    }
-    if (seam.empty()) return false;
-
-    std::vector<std::size_t> starts{at};
-    for (std::size_t k = 1; k < count; ++k) {
-        const std::size_t next = html.find(tag, std::max(html.size() / count * k, starts.back() + 1));
-        if (next == std::string_view::npos) break;
-        starts.push_back(next);
-    }
-    starts.push_back(html.size());
-    const std::size_t last = starts.size() - 2;  // the index of the last piece
-    const std::string opening = first->parse.OpenTags();
-
-    std::vector<std::unique_ptr<Piece>> pieces(last + 1);
-    const auto readPiece = [&](std::size_t k) {
-        try {
-            auto piece = std::make_unique<Piece>(mark, out);
-            piece->parse.Feed(opening);
-            if (piece->parse.Seam() == seam) {
-                piece->parse.Feed(html.substr(starts[k], starts[k + 1] - starts[k]));
-                if (k == last) piece->parse.Finish();
-                piece->primed = true;
-            }
-            pieces[k] = std::move(piece);
-        } catch (...) {
-            // Left empty: the parse before it reads on.
-        }
-    };
-    {
-        struct Joined {
-            std::vector<std::thread> threads;
-            ~Joined()
-            {
-                for (std::thread& thread : threads) thread.join();
-            }
-        } joined;
-        try {
-            for (std::size_t k = 1; k <= last; ++k) joined.threads.emplace_back(readPiece, k);
-        } catch (...) {
-            // Fewer threads than pieces: those without one are read by the parse before them.
-        }
-        first->streaming = true;
-        first->parse.Feed(html.substr(starts[0], starts[1] - starts[0]));
-    }
-
-    Piece* current = first.get();
-    for (std::size_t k = 1; k <= last; ++k) {
-        Piece* piece = pieces[k].get();
-        if (!piece || !piece->primed || current->parse.Seam() != seam) {
-            current->parse.Feed(html.substr(starts[k]));
-            current->parse.Finish();
-            break;
-        }
-        if (!current->text.empty()) out(current->text);
-        current = piece;
-        current->streaming = true;
-    }
-    if (!current->text.empty()) out(current->text);
-    return true;
-}
-
-// Reads the page's lines (see LineWriter), handing them to `flush` in pieces as they are made.
-void ReadLines(std::string_view html, std::string_view mark, std::string& out, const LineWriter::Flush& flush)
-{
-    if (html.empty()) return;
-    if (const std::size_t count = PieceCount(html.size()); count > 1 && ReadLinesInPieces(html, count, mark, flush)) return;
-    ReadWholePage(html, mark, out, flush);
 }
 
 }  // namespace
@@ -660,15 +424,14 @@ void WritePageLines(std::string_view html, std::string_view mark, std::ostream& 
 
 std::vector<std::string> PageText(std::string_view html)
 {
-    // Lines hold no line break, so each piece splits back into them.
+    // Each piece is whole lines, each ending in a line break; the lines themselves hold none.
     std::vector<std::string> lines;
     std::string piece;
     ReadLines(html, {}, piece, [&](std::string& text) {
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            const std::size_t end = rest.find('\n');
+        for (std::string_view rest = text; !rest.empty();) {
+            const std::size_t end = std::min(rest.find('\n'), rest.size());
             lines.emplace_back(rest.substr(0, end));
-            rest.remove_prefix(end + 1);
+            rest.remove_prefix(std::min(end + 1, rest.size()));
         }
         text.clear();
     });

@@ -15,9 +15,9 @@ namespace Device {
 std::vector<std::string> PageText(std::string_view html);
 
 // The same lines written to `out` as the page is read, each after `mark` and ending in a line
-// break, in large pieces: neither the lines nor a copy of the page are held. A page of a few
-// megabytes or more is read in parts on several threads at once; the lines of each part after the first
-// are held until the parts before it are out, and each thread's parser holds a copy of its part.
+// break, in large pieces: neither the lines nor a copy of the page are held. The page is read in
+// one parse from its start on this thread, so the lines are the same whatever its size. A NUL in
+// the page is dropped, as a browser drops it from the text it shows.
 void WritePageLines(std::string_view html, std::string_view mark, std::ostream& out);
 
 }  // namespace Device

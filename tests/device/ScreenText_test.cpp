@@ -209,11 +209,10 @@ std::string FirstDifference(const std::string& got, const std::string& expected)
            expected.substr(line, 60) + "\"";
 }
 
-// Pages long enough to be read in pieces on several threads. Whether the pieces' seams meet
-// (between list items, between table rows) or not (a numbered list, whose count a new parse
-// cannot know; the repeated tag inside a script, a comment or an attribute value), the text is
-// that of one parse from the start.
-TEST(PageText, LongPagesReadInPiecesAreOneParse)
+// Long pages whose repeated tags stand where a parse begun there would read them differently
+// (a numbered list, whose count only the parse from the start knows; the list's own tag inside
+// a script, a comment or an attribute value): the text is that of the one parse from the start.
+TEST(PageText, LongPagesAreOneParse)
 {
     constexpr int items = 48000;  // about 2.7 MB of them
     const auto build = [](const std::string& open, const std::string& close, int count, auto&& item,
@@ -239,8 +238,8 @@ TEST(PageText, LongPagesReadInPiecesAreOneParse)
         }
         return lines;
     };
-    // A long run of the list's own tag where no parse may begin, in the middle of the items and
-    // about as long, so that the page's middle, where a piece begins whatever their number, is in it.
+    // A long run of the list's own tag where no element begins, in the middle of the items and
+    // about as long.
     std::string hidden;
     for (int i = 0; i < items; ++i) hidden += "<li>hidden item " + std::to_string(i) + ", never shown as text</li>";
 
@@ -274,6 +273,89 @@ TEST(PageText, LongPagesReadInPiecesAreOneParse)
         std::ostringstream out;
         WritePageLines(c.page, "  | ", out);
         EXPECT_EQ(FirstDifference(out.str(), c.lines), "") << c.name;
+    }
+}
+
+// The workers page as the application writes it, each name already HTML text.
+std::string WorkersPage(const std::vector<std::string>& names)
+{
+    std::string page =
+        "<!DOCTYPE html><html><head><meta name=\"viewport\" content=\"width=320\">"
+        "<style>body{font:14px sans-serif;margin:10px}</style></head><body><ul>";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        page += "<li>Worker: <b>" + names[i] + "</b><br>Valid shares: " + std::to_string(i) +
+                "<br>Stale shares: 0 (now <span style=\"color:#1a7f37;font-weight:600\">running</span>)</li>";
+    }
+    return page + "</ul></body></html>";
+}
+
+std::vector<std::string> WorkerLines(const std::string& name, std::size_t i)
+{
+    // Blanks that end a line are not shown.
+    return {name.empty() ? "- Worker:" : "- Worker: " + name, "  Valid shares: " + std::to_string(i), "  Stale shares: 0 (now running)"};
+}
+
+// Names that a pool hands over as they are: a NUL is dropped as a browser drops it from the text
+// (never ending the line or the page), and markup in a name is text. Each worker reads the same
+// on a small page and among 120k others, where the page is many megabytes.
+TEST(PageText, HostileWorkerNamesReadTheSameOnAnyPage)
+{
+    using namespace std::string_literals;
+    struct Name {
+        std::string html;  // as the page holds it
+        std::string text;  // as it is shown
+    };
+    const Name hostile[] = {
+        {"\0lead"s, "lead"},
+        {"in\0side"s, "inside"},
+        {"trail\0"s, "trail"},
+        {"\0\0"s, ""},
+        {"&lt;b&gt;bold&lt;/b&gt; &amp;amp; &lt;script&gt;x()&lt;/script&gt;", "<b>bold</b> &amp; <script>x()</script>"},
+        {"&lt;/b&gt;&lt;/li&gt;&lt;/ul&gt;&lt;/body&gt;&lt;/html&gt;", "</b></li></ul></body></html>"},
+        {"&lt;!-- not a comment", "<!-- not a comment"},
+        {"rig-07 \0 &lt;/b"s, "rig-07 </b"},
+    };
+    constexpr std::size_t others = 60'000;  // on each side
+    for (const std::size_t before : {std::size_t{0}, others}) {
+        const std::size_t after = before;
+        std::vector<std::string> names;
+        std::vector<std::string> lines;
+        const auto add = [&](const std::string& html, const std::string& text) {
+            const std::vector<std::string> worker = WorkerLines(text, names.size());
+            lines.insert(lines.end(), worker.begin(), worker.end());
+            names.push_back(html);
+        };
+        for (std::size_t i = 0; i < before; ++i) add("rig-" + std::to_string(i), "rig-" + std::to_string(i));
+        for (const Name& name : hostile) add(name.html, name.text);
+        for (std::size_t i = 0; i < after; ++i) add("tail-" + std::to_string(i), "tail-" + std::to_string(i));
+        const std::string page = WorkersPage(names);
+
+        const std::vector<std::string> read = PageText(page);
+        ASSERT_EQ(read.size(), lines.size()) << names.size() << " workers";
+        for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(read[i], lines[i]) << "line " << i << " of " << names.size() << " workers";
+
+        std::string written;
+        for (const std::string& line : lines) written += "  | " + line + "\n";
+        std::ostringstream out;
+        WritePageLines(page, "  | ", out);
+        EXPECT_EQ(FirstDifference(out.str(), written), "") << names.size() << " workers";
+    }
+}
+
+// A page whose last line is never closed by the page, long or short: the line is read, and ends
+// in a line break like every other.
+TEST(PageText, UnclosedTailIsRead)
+{
+    std::string words;
+    while (words.size() < (3u << 20)) words += "word ";
+    const std::string pages[] = {"<p>tail", "<html><body><div>" + words + "</div><p>tail"};
+    for (const std::string& page : pages) {
+        const std::vector<std::string> lines = PageText(page);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "tail") << page.size() << " bytes";
+        std::ostringstream out;
+        WritePageLines(page, "| ", out);
+        EXPECT_TRUE(out.str().ends_with("\n| tail\n") || out.str() == "| tail\n") << page.size() << " bytes";
     }
 }
 
