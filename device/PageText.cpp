@@ -6,6 +6,8 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -30,8 +32,8 @@ struct Named {
     Kind kind;
 };
 
-// By first letter, so that the common inline elements are told apart in a comparison or two.
-// Silent elements have content a browser never shows as text.
+// In order, so that an element is looked for only among those of its first letter. Silent
+// elements have content a browser never shows as text.
 constexpr Named Elements[] = {
     {"address", Kind::Block}, {"article", Kind::Block}, {"aside", Kind::Block},
     {"blockquote", Kind::Block}, {"body", Kind::Block}, {"br", Kind::LineBreak},
@@ -53,21 +55,51 @@ constexpr Named Elements[] = {
     {"ul", Kind::List},
 };
 
+// Where the elements of each first letter begin in Elements, and where those of the next do.
+constexpr std::array<std::uint8_t, 27> LetterStarts()
+{
+    std::array<std::uint8_t, 27> starts{};
+    std::size_t at = 0;
+    for (std::size_t letter = 0; letter < starts.size(); ++letter) {
+        while (at < std::size(Elements) && static_cast<std::size_t>(Elements[at].name[0] - 'a') < letter) ++at;
+        starts[letter] = static_cast<std::uint8_t>(at);
+    }
+    return starts;
+}
+constexpr std::array<std::uint8_t, 27> FirstOfLetter = LetterStarts();
+
+constexpr bool InLetterOrder()
+{
+    for (std::size_t k = 0; k < std::size(Elements); ++k) {
+        if (Elements[k].name[0] < 'a' || Elements[k].name[0] > 'z') return false;
+        if (k > 0 && Elements[k].name[0] < Elements[k - 1].name[0]) return false;
+    }
+    return true;
+}
+static_assert(InLetterOrder(), "each element is looked for among those of its first letter only");
+
 Kind KindOf(const char* name)
 {
-    for (const Named& element : Elements) {
-        if (element.name[0] != name[0]) {
-            if (element.name[0] > name[0]) break;
-            continue;
-        }
+    if (name[0] < 'a' || name[0] > 'z') return Kind::Plain;
+    const std::size_t letter = static_cast<std::size_t>(name[0] - 'a');
+    for (std::size_t k = FirstOfLetter[letter]; k < FirstOfLetter[letter + 1]; ++k) {
+        const char* element = Elements[k].name;
         std::size_t i = 1;
-        while (element.name[i] != '\0' && element.name[i] == name[i]) ++i;
-        if (element.name[i] == name[i]) return element.kind;
+        while (element[i] != '\0' && element[i] == name[i]) ++i;
+        if (element[i] == name[i]) return Elements[k].kind;
     }
     return Kind::Plain;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+constexpr std::array<bool, 256> BlankTable()
+{
+    std::array<bool, 256> blank{};
+    for (unsigned char c : {' ', '\t', '\n', '\r', '\f'}) blank[c] = true;
+    return blank;
+}
+constexpr std::array<bool, 256> Blanks = BlankTable();
+
+bool IsBlank(char c) { return Blanks[static_cast<unsigned char>(c)]; }
 
 // Writes lines into `out` where they are made, so that a line is copied once: each line after
 // `mark` and ending in a line break, or, for a table cell, the lines joined by single spaces.
