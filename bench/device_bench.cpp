@@ -3,9 +3,12 @@
 // suite's mallopt, and no GLIBC_TUNABLES).
 #include "bench/BenchSupport.h"
 #include "bench/CurlPeer.h"
+#include "bench/HtmlParsePeer.h"
 
 #include "device/sample-service/DocumentShape.h"
 #include "monitor/AccountDocument.h"
+#include "monitor/StatsPages.h"
+#include "platform/json/JsonReader.h"
 
 #include <curl/curl.h>
 
@@ -415,38 +418,52 @@ void DevicePeak(benchmark::State& state)
     });
 }
 
-// The web view's page rendered by the device after a refresh: `show` (the screen as text, the
-// workers page's text in it) and `html` (the page as it stands), each timed against the refresh
-// before it and measured for what it adds to the device's resident set at its peak.
+// The web view's page rendered by the device: `show` (the screen as text, the workers page's text
+// in it) and `html` (the page as it stands), each timed in turns with one bare libxml2 parse of the
+// same page in the suite's process, and measured for what it adds to the device's resident set at
+// its peak. The page is built here as the device builds it, and checked to be as long as the one
+// `html` writes.
 void DeviceRender(benchmark::State& state)
 {
     Bench::Guarded(state, [&] {
         const std::size_t workers = static_cast<std::size_t>(state.range(0));
         DeviceSession& device = SessionFor(workers);
-        double refresh = 0, show = 0, html = 0, showAdds = 0, htmlAdds = 0;
-        std::size_t page = 0;
-        for (auto _ : state) {
-            refresh += device.Refresh();
-            const auto timed = [&](const char* command, double& adds) {
-                device.ResetPeak();
-                const double before = device.ResidentBytes();
-                const auto [seconds, bytes] = device.RunLong(command);
-                adds = std::max(adds, device.PeakBytes() - before);
-                return std::pair{seconds, bytes};
-            };
-            show += timed("show", showAdds).first;
-            const auto [seconds, bytes] = timed("html", htmlAdds);
-            html += seconds;
-            page = bytes;
-            state.SetIterationTime(seconds);
+        // Once a size: the device's page after a refresh, and the same page built here.
+        static std::map<std::size_t, std::string> pages;
+        if (!pages.contains(workers)) {
+            device.Refresh();
+            PoolMonitor::AccountStats stats;
+            PoolMonitor::ReadAccountStats(PoolMonitor::ParseAccountDocument(Bench::Body(Bench::AccountText(workers))),
+                                          stats);
+            pages[workers] = PoolMonitor::BuildWorkersPage(stats, Platform::NumberSymbols());
         }
-        state.counters["show_per_refresh"] = show / refresh;
-        state.counters["html_per_refresh"] = html / refresh;
-        state.counters["show_ms"] = show / static_cast<double>(state.iterations()) * 1e3;
-        state.counters["html_ms"] = html / static_cast<double>(state.iterations()) * 1e3;
-        state.counters["page_bytes"] = static_cast<double>(page);
-        state.counters["show_adds_per_page"] = showAdds / static_cast<double>(page);
-        state.counters["html_adds_per_page"] = htmlAdds / static_cast<double>(page);
+        const std::string& page = pages[workers];
+
+        enum Reader { kShow, kHtml, kParse, kReaders };
+        double showAdds = 0, htmlAdds = 0;
+        const std::vector<double> total = Bench::RunInTurns(state, kReaders, kShow, [&](std::size_t reader) {
+            if (reader == kParse) return Bench::BareHtmlParse(page);
+            device.ResetPeak();
+            const double before = device.ResidentBytes();
+            const auto [seconds, bytes] = device.RunLong(reader == kShow ? "show" : "html");
+            double& adds = reader == kShow ? showAdds : htmlAdds;
+            adds = std::max(adds, device.PeakBytes() - before);
+            // `html` writes the page and a line break.
+            if (reader == kHtml && bytes != page.size() + 1)
+                throw std::runtime_error("the device's page is " + std::to_string(bytes - 1) + " bytes, the suite's " +
+                                         std::to_string(page.size()));
+            return seconds;
+        });
+        const double n = static_cast<double>(state.iterations());
+        const double size = static_cast<double>(page.size());
+        state.counters["show_per_parse"] = total[kShow] / total[kParse];
+        state.counters["html_per_parse"] = total[kHtml] / total[kParse];
+        state.counters["show_ms"] = total[kShow] / n * 1e3;
+        state.counters["html_ms"] = total[kHtml] / n * 1e3;
+        state.counters["parse_ms"] = total[kParse] / n * 1e3;
+        state.counters["page_bytes"] = size;
+        state.counters["show_adds_per_page"] = showAdds / size;
+        state.counters["html_adds_per_page"] = htmlAdds / size;
     });
 }
 

@@ -308,9 +308,14 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
        << "peak resident set is that of a device of its own, the key stored in the same way, refreshed three\n"
        << "times and switched to the summary and back, read from its `/proc` status (`VmHWM`) before it is\n"
        << "switched off; its resident set before the first refresh (`VmRSS`) is the launched device.\n"
-       << "`show` and `html` follow a refresh on the workers page, their output read and dropped by the suite;\n"
-       << "what each adds is its peak resident set (`VmHWM`, first set back to the resident set through\n"
-       << "`/proc`'s `clear_refs`) above the resident set when it began, per byte of the page.\n\n"
+       << "`show` and `html` run on the workers page in turns with one bare SAX parse of the same page by\n"
+       << "libxml2's HTML parser, on one thread in the suite's process, its handlers only counting; the suite\n"
+       << "builds the page as the device builds it and checks it as long as the one `html` writes. The bare\n"
+       << "parse reads the page through the input reader a file would have, libxml2 2.9.14's quickest way in\n"
+       << "(a push of the whole page in one call, or a parse of it in memory, takes longer). The output of\n"
+       << "`show` and `html` is read and dropped by the suite; what each adds is its peak resident set\n"
+       << "(`VmHWM`, first set back to the resident set through `/proc`'s `clear_refs`) above the resident\n"
+       << "set when it began, per byte of the page.\n\n"
        << "| goal, same run | goal | 100k | 1M |\n|---|---:|---:|---:|\n";
     struct DeviceGoal {
         const char* label;
@@ -325,9 +330,9 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
          "device_per_curl"},
         {"one segment switch / one refresh", "≤ 0.05", 0.05, false, "DeviceRefresh", "switch_per_refresh"},
         {"peak resident set of the device / document size", "≤ 4×", 4, true, "DevicePeak", "peak_per_document"},
-        {"`show` of the workers page / the refresh before it", "≤ 2×", 2, true, "DeviceRender", "show_per_refresh"},
-        {"`html` of the workers page / the refresh before it", "≤ 2×", 2, true, "DeviceRender", "html_per_refresh"},
-        {"what `show` adds to the resident set / page size", "≤ 3×", 3, true, "DeviceRender", "show_adds_per_page"},
+        {"`show` of the workers page / one bare libxml2 parse of it", "≤ 1.3×", 1.3, true, "DeviceRender",
+         "show_per_parse"},
+        {"what `show` adds to the resident set / page size", "≤ 1×", 1, true, "DeviceRender", "show_adds_per_page"},
         {"what `html` adds to the resident set / page size", "≤ 3×", 3, true, "DeviceRender", "html_adds_per_page"},
     };
     for (const DeviceGoal& g : goals)
@@ -348,6 +353,10 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
     msRow("one segment switch, ms", "DeviceRefresh", "switch_ms");
     msRow("`show`, ms", "DeviceRender", "show_ms");
     msRow("`html`, ms", "DeviceRender", "html_ms");
+    msRow("one bare libxml2 parse of the workers page, ms", "DeviceRender", "parse_ms");
+    md << "| `html` / one bare libxml2 parse of the page |";
+    for (long n : kSizes) md << " " << Short(counter("DeviceRender", n, "html_per_parse")) << "× |";
+    md << "\n";
     md << "| peak resident set of the device |";
     for (long n : kSizes) md << " " << Megabytes(counter("DevicePeak", n, "peak_bytes")) << " |";
     md << "\n| resident set of the launched device, before its first document |";
@@ -645,10 +654,9 @@ void WriteMarkdown(const Report& r, const json& context, const std::string& mach
        << "  The launched device's own resident set (the row above: GNUstep, ICU's data, the libraries) is\n"
        << "  nearly four times a 100k-worker document by itself. Start-up beyond the floor is GNUstep's user\n"
        << "  defaults (its locale and language tables), the number formatter and the interface files.\n"
-       << "  libxml2's HTML parser takes about twice a refresh to read a 1M-worker page on one thread, so\n"
-       << "  `show` reads a page of megabytes in parts on as many threads as there are processors (at\n"
-       << "  most 16, each part at least 1 MB); on a machine of two processors it would take about half of\n"
-       << "  the single thread's time.\n"
+       << "  `show` reads the page in one parse by libxml2's HTML parser on one thread, its lines written as\n"
+       << "  the parser gives them, so that they are those of one parse on any page and any machine; beyond\n"
+       << "  the bare parse it costs its handlers' work and the dropping of NULs as the page is read.\n"
        << "- **Noise.** The machine may be shared (load average " << load
        << " when the run began), and this nested virtual machine\n"
        << "  shifts speed by tens of per cent from one second to the next: the two measurements of the same\n"
