@@ -292,7 +292,8 @@ std::string WorkersPage(const std::vector<std::string>& names)
 std::vector<std::string> WorkerLines(const std::string& name, std::size_t i)
 {
     // Blanks that end a line are not shown.
-    return {name.empty() ? "- Worker:" : "- Worker: " + name, "  Valid shares: " + std::to_string(i), "  Stale shares: 0 (now running)"};
+    return {name.empty() ? "- Worker:" : "- Worker: " + name, "  Valid shares: " + std::to_string(i),
+            "  Stale shares: 0 (now running)"};
 }
 
 // Names that a pool hands over as they are: a NUL is dropped as a browser drops it from the text
@@ -332,7 +333,8 @@ TEST(PageText, HostileWorkerNamesReadTheSameOnAnyPage)
 
         const std::vector<std::string> read = PageText(page);
         ASSERT_EQ(read.size(), lines.size()) << names.size() << " workers";
-        for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(read[i], lines[i]) << "line " << i << " of " << names.size() << " workers";
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(read[i], lines[i]) << "line " << i << " of " << names.size() << " workers";
 
         std::string written;
         for (const std::string& line : lines) written += "  | " + line + "\n";
