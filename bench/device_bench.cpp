@@ -450,8 +450,9 @@ void DeviceRender(benchmark::State& state)
             adds = std::max(adds, device.PeakBytes() - before);
             // `html` writes the page and a line break.
             if (reader == kHtml && bytes != page.size() + 1)
-                throw std::runtime_error("the device's page is " + std::to_string(bytes - 1) + " bytes, the suite's " +
-                                         std::to_string(page.size()));
+                throw std::runtime_error("the device's html wrote " + std::to_string(bytes) +
+                                         " bytes, the suite's page and a line break are " +
+                                         std::to_string(page.size() + 1));
             return seconds;
         });
         const double n = static_cast<double>(state.iterations());
