@@ -56,7 +56,6 @@ FlipsideViewController::~FlipsideViewController() = default;
 FlipsideViewController::SubscriptionId FlipsideViewController::SubscribeFinished(FinishedHandler handler)
 {
     CHECK_ON_UI_THREAD();
-    std::lock_guard guard(lock_);
     auto list = std::make_shared<HandlerList>(*finishedHandlers_);
     SubscriptionId id = nextSubscription_++;
     list->push_back({id, std::move(handler)});
@@ -67,7 +66,6 @@ FlipsideViewController::SubscriptionId FlipsideViewController::SubscribeFinished
 void FlipsideViewController::UnsubscribeFinished(SubscriptionId id)
 {
     CHECK_ON_UI_THREAD();
-    std::lock_guard guard(lock_);
     auto list = std::make_shared<HandlerList>(*finishedHandlers_);
     std::erase_if(*list, [id](const Subscription& s) { return s.id == id; });
     finishedHandlers_ = std::move(list);

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -41,8 +40,8 @@ public:
     explicit FlipsideViewController(Foundation::Handle handle);
     ~FlipsideViewController() override;
 
-    // The Finished event: subscribe and unsubscribe under the controller's own lock. Like
-    // everything the controller does, they run on the UI thread (checked in debug builds).
+    // The Finished event. Like everything the controller does, subscribing and unsubscribing
+    // run on the UI thread (checked in debug builds), so the list needs no lock.
     SubscriptionId SubscribeFinished(FinishedHandler handler);
     void UnsubscribeFinished(SubscriptionId id);
 
@@ -89,9 +88,6 @@ private:
     // event is raised leaves the list being called as it was.
     std::shared_ptr<const HandlerList> finishedHandlers_;
 
-    // The controller's own lock, held while the subscriber list is replaced. It orders nothing
-    // between threads: the controller is used on the UI thread only.
-    std::mutex lock_;
     SubscriptionId nextSubscription_ = 1;
 };
 

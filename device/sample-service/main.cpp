@@ -37,7 +37,8 @@ int main(int argc, char** argv)
 {
     Device::SampleService::Options options;
     options.fixtures = POOL_FIXTURES_DIR;
-    for (int i = 1; i < argc; ++i) {
+    // Every option but --help takes a value: the options go two words at a time.
+    for (int i = 1; i < argc; i += 2) {
         std::string_view arg = argv[i];
         long long n = 0;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -58,7 +59,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "sample-service: unknown or incomplete option %s\n%s", argv[i], kUsage);
             return 2;
         }
-        ++i;
     }
 
     // Interrupts are taken by sigwait below rather than ending the process at once, so that the

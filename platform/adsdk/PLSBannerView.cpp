@@ -115,7 +115,7 @@ void SetHostController(Handle self, Selector, Handle controller) { State(self).r
 ClassSpec BannerClassEntry()
 {
     return {Names::BannerClass, "UIView",
-            {{StateVariable, "^v", PointerSize, PointerAlignmentLog2}},
+            {StateVariableSpec(StateVariable)},
             {InstanceMethod<&Dealloc>("dealloc"),
              InstanceMethod<&LoadAd>(Names::LoadAd),
              InstanceMethod<&UnitIdentifier>(Names::UnitIdentifier),

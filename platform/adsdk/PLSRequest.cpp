@@ -123,7 +123,7 @@ void SetGenderCode(Handle self, Selector, std::int32_t code) { State(self).recor
 ClassSpec RequestClassEntry()
 {
     return {Names::RequestClass, "NSObject",
-            {{StateVariable, "^v", PointerSize, PointerAlignmentLog2}},
+            {StateVariableSpec(StateVariable)},
             {InstanceMethod<&Dealloc>("dealloc"),
              InstanceMethod<&InitWithCoder>("initWithCoder:"),
              ClassMethod<&DefaultRequest>(Names::DefaultRequest),

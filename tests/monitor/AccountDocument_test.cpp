@@ -182,7 +182,9 @@ TEST(AccountDocument, LargeWorkersObjectKeepsTheDuplicateRuleAndItsFailures)
         ASSERT_EQ(record.Workers->size(), c.workers);
         for (std::size_t i = 0; i < std::min<std::size_t>(c.workers, 12); ++i)
             EXPECT_EQ((*record.Workers)[i].WorkerName, "w" + std::to_string(i));
-        if (c.w3shares >= 0) EXPECT_EQ((*record.Workers)[3].CounterA, c.w3shares);
+        if (c.w3shares >= 0) {
+            EXPECT_EQ((*record.Workers)[3].CounterA, c.w3shares);
+        }
     }
 }
 

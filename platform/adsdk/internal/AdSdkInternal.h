@@ -3,6 +3,7 @@
 
 #include "platform/adsdk/AdSdkInspection.h"
 #include "platform/objc/Registration.h"
+#include "platform/objc/TypeEncoding.h"
 #include "platform/objc/TypedSends.h"
 
 #include <string_view>
@@ -46,6 +47,15 @@ enum RequestErrorCode : long {
 ObjCRuntime::ClassSpec RequestClassEntry();
 ObjCRuntime::ClassSpec RequestErrorClassEntry();
 ObjCRuntime::ClassSpec BannerClassEntry();
+
+// The instance variable that holds an object's C++ state, as an untyped pointer (void*): its
+// type string is the encoding rule's for a pointer to void.
+inline ObjCRuntime::IvarSpec StateVariableSpec(const char* name)
+{
+    using namespace ObjCRuntime::Encoding;
+    return {name, Join<Letters::Pointer, Of<void>::value>::value.data(), ObjCRuntime::PointerSize,
+            ObjCRuntime::PointerAlignmentLog2};
+}
 
 // A new autoreleased request error of the given code.
 Handle NewRequestError(long code);

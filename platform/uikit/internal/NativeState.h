@@ -4,6 +4,7 @@
 
 #include "platform/base/PlatformError.h"
 #include "platform/objc/Registration.h"
+#include "platform/objc/TypeEncoding.h"
 #include "platform/objc/TypedSends.h"
 
 #include <string>
@@ -19,10 +20,14 @@ using ObjCRuntime::Selector;
 //   static constexpr const char* IvarName = "_uiLabelState";
 // Variable names carry the prefix so that no application subclass (which adds ivars named
 // like its outlets) can collide with them: GNU libobjc refuses a name an ancestor has.
+// The variable holds the state as an untyped pointer (void*): its type string is the encoding
+// rule's for a pointer to void.
 template <class State>
 ObjCRuntime::IvarSpec StateVariable()
 {
-    return {State::IvarName, "^v", ObjCRuntime::PointerSize, ObjCRuntime::PointerAlignmentLog2};
+    using namespace ObjCRuntime::Encoding;
+    return {State::IvarName, Join<Letters::Pointer, Of<void>::value>::value.data(), ObjCRuntime::PointerSize,
+            ObjCRuntime::PointerAlignmentLog2};
 }
 
 // The object's state of that class level, or null before the first use or for an object of

@@ -319,7 +319,9 @@ TEST(JsonObject, SmallObjectsKeepTheDuplicateRule)
         for (bool namesFirst : {false, true}) {
             Document doc = Document::Parse(std::string(R"({"o": )") + c.json + "}");
             auto object = doc.Root().AsObject().Member("o").AsObject();
-            if (namesFirst) EXPECT_EQ(object.Names(), c.names);
+            if (namesFirst) {
+                EXPECT_EQ(object.Names(), c.names);
+            }
             EXPECT_EQ(object.Size(), c.names.size());
             for (std::size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(object.Member(c.names[i]).ToInt64(), c.values[i]);
             EXPECT_EQ(object.Names(), c.names);
