@@ -206,7 +206,7 @@ void RequireKind(const fs::path& entry, Kind kind)
     }
     std::string what;
     if (S_ISLNK(info.st_mode))
-        what = " is a symbolic link, and none is followed: remove it, or put what it points to in its place";
+        what = " is a symbolic link, and links there are not followed: remove it, or put what it points to in its place";
     else if (kind == Kind::File && S_ISDIR(info.st_mode))
         what = " is a folder where a file belongs: move it away";
     else if (kind == Kind::File && !S_ISREG(info.st_mode))
