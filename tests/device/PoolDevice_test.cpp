@@ -115,6 +115,9 @@ TEST_F(PoolDeviceProgram, PipedCommandsRunAndTheDeviceKeepsItsState)
 
 TEST_F(PoolDeviceProgram, AServiceRunApartIsReachedWithItsCertificate)
 {
+    // A link where its certificate's new file is made is not written through.
+    std::ofstream(scratch_ / "outside") << "not the service's";
+    fs::create_symlink(scratch_ / "outside", scratch_ / "service.pem.partial");
     // The service serves one request, then ends by itself.
     std::string command = std::string(POOL_BINARY_DIR) +
                           "/device/sample-service/sample-service --max-requests 1 --max-seconds 60 --certificate-out " +
@@ -133,6 +136,10 @@ TEST_F(PoolDeviceProgram, AServiceRunApartIsReachedWithItsCertificate)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("[rateLabel] UILabel (10,56 300x30) text \"1487.25"));
     EXPECT_THAT(run.out, HasSubstr("| - Worker: rig-07.ams\n"));
+    std::ifstream outside(scratch_ / "outside");
+    std::string text;
+    std::getline(outside, text);
+    EXPECT_EQ(text, "not the service's");
 }
 
 TEST_F(PoolDeviceProgram, MistakesInTheArgumentsStopBeforeAnythingRuns)
