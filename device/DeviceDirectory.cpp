@@ -3,6 +3,7 @@
 #include "device/DeviceDirectory.h"
 
 #include "platform/base/PlatformError.h"
+#include "platform/base/SafeFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* DefaultsName = "defaults";
+constexpr const char* DefaultsLocks = ".lck";
 constexpr const char* KeychainName = "keychain";
 constexpr const char* ClaimName = "device.lock";
 constexpr const char* PasteboardName = "pasteboard";
@@ -35,10 +36,20 @@ constexpr const char* DataHomeSubpath = ".local/share";
 constexpr mode_t OwnerOnlyDirectory = 0700;
 constexpr mode_t OwnerOnlyFile = 0600;
 
-Platform::PlatformError Failure(const fs::path& file, const std::string& what, int error)
+Platform::PlatformError Failure(const fs::path& file, const std::string& what, const std::string& reason)
 {
     return Platform::PlatformError(Platform::ErrorKind::Runtime,
-                                   "the device cannot " + what + " " + file.string() + " (" + std::strerror(error) + ")");
+                                   "the device cannot " + what + " " + file.string() + " (" + reason + ")");
+}
+
+Platform::PlatformError Failure(const fs::path& file, const std::string& what, int error)
+{
+    return Failure(file, what, std::strerror(error));
+}
+
+Platform::PlatformError Failure(const fs::path& file, const std::string& what, const Platform::SafeFile::Failure& e)
+{
+    return Failure(file, what, e.what());
 }
 
 // Closes its descriptor on every path, failures included.
@@ -59,45 +70,23 @@ private:
     int fd_;
 };
 
-void WriteAll(int fd, std::string_view bytes, const fs::path& file, const std::string& what)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Failure(file, what, errno);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-// Readers see the old text or the new, never half of one.
+// Every file the device writes goes through these: none is written or read through a link.
 void ReplaceFile(const fs::path& file, std::string_view bytes)
 {
-    fs::path temporary = file;
-    temporary += ".new";
-    // A temporary file that a crash left is removed, not written through: whatever stands under
-    // its name (a link included) is unlinked, and the new one is made by this call alone.
-    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) throw Failure(temporary, "write", errno);
-    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerOnlyFile));
-    if (fd.Get() < 0) throw Failure(temporary, "write", errno);
     try {
-        WriteAll(fd.Get(), bytes, temporary, "write");
-        if (::fsync(fd.Get()) != 0 || fd.Close() != 0) throw Failure(temporary, "write", errno);
-        if (::rename(temporary.c_str(), file.c_str()) != 0) throw Failure(file, "replace", errno);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+        Platform::SafeFile::Replace(file, bytes, OwnerOnlyFile);
+    } catch (const Platform::SafeFile::Failure& e) {
+        throw Failure(file, "write", e);
     }
 }
 
 std::optional<std::string> ReadFile(const fs::path& file)
 {
-    std::error_code error;
-    if (!fs::exists(file, error)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Failure(file, "read", errno ? errno : EIO);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    try {
+        return Platform::SafeFile::Read(file);
+    } catch (const Platform::SafeFile::Failure& e) {
+        throw Failure(file, "read", e);
+    }
 }
 
 void Remove(const fs::path& file)
@@ -152,6 +141,8 @@ private:
 
 DeviceDirectory::DeviceDirectory(fs::path root) : root_(fs::absolute(std::move(root)).lexically_normal())
 {
+    // A missing directory is made owner-only; an existing one is left as it is until this device
+    // holds its claim: a refused device changes nothing, its mode included.
     std::error_code error;
     if (!fs::is_directory(root_, error)) {
         fs::create_directories(root_.parent_path(), error);
@@ -160,15 +151,6 @@ DeviceDirectory::DeviceDirectory(fs::path root) : root_(fs::absolute(std::move(r
     if (!fs::is_directory(root_, error))
         throw Platform::PlatformError(Platform::ErrorKind::Runtime,
                                       "the device directory " + root_.string() + " is not a directory");
-    // It holds the keychain: an existing directory that others may enter is made owner-only.
-    struct stat info {};
-    if (::stat(root_.c_str(), &info) != 0) throw Failure(root_, "read", errno);
-    if ((info.st_mode & 077) != 0 && ::chmod(root_.c_str(), OwnerOnlyDirectory) != 0) {
-        const int reason = errno;
-        throw Platform::PlatformError(Platform::ErrorKind::Runtime, "the device directory " + root_.string() +
-                                                                        " cannot be made owner-only (" +
-                                                                        std::strerror(reason) + ")");
-    }
 }
 
 fs::path DeviceDirectory::DefaultRoot()
@@ -197,21 +179,45 @@ bool DeviceDirectory::ClaimForThisProcess()
     // Held until the last claim of this process on the directory ends; the kernel lets go of it
     // even after SIGKILL.
     const fs::path file = root_ / ClaimName;
-    Descriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, OwnerOnlyFile));
-    if (fd.Get() < 0) throw Failure(file, "claim the device directory with", errno);
+    Descriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, OwnerOnlyFile));
+    if (fd.Get() < 0) {
+        const int reason = errno;
+        if (reason == ELOOP || reason == EISDIR) Platform::SafeFile::RequireKind(file, Platform::SafeFile::Kind::File);
+        throw Failure(file, "claim the device directory with", reason);
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) throw Failure(file, "claim the device directory with", errno);
+    if (!S_ISREG(info.st_mode)) Platform::SafeFile::RequireKind(file, Platform::SafeFile::Kind::File);
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) return false;
         throw Failure(file, "claim the device directory with", errno);
     }
+    // The device writes into these and follows no link in their place: one that stands there, or
+    // an entry of the wrong kind, stops the launch before anything is changed. Refusing rather
+    // than replacing keeps what the entry held or pointed to for its owner to decide about.
+    using Platform::SafeFile::Kind;
+    for (const char* name : {KeychainName, PasteboardName, OpenedUrlsName, RefuseUrlsName})
+        Platform::SafeFile::RequireKind(root_ / name, Kind::File);
+    Platform::SafeFile::RequireKind(DefaultsDirectory(), Kind::Folder);
+    Platform::SafeFile::RequireKind(DefaultsDirectory() / DefaultsLocks, Kind::Folder);
+
     // Who holds it, for the message of a device that is refused. Written over the last holder's
     // and then cut to length: emptying the file first would free its block, a wait on a busy disk.
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::pwrite(fd.Get(), pid.data(), pid.size(), 0) < 0 || ::ftruncate(fd.Get(), static_cast<off_t>(pid.size())) != 0)
         throw Failure(file, "claim the device directory with", errno);
 
+    // It holds the keychain: a directory that others may enter is made owner-only, by its holder.
+    try {
+        Platform::SafeFile::MakeDirectoryOwnerOnly(root_);
+    } catch (const Platform::SafeFile::Failure& e) {
+        throw Platform::PlatformError(Platform::ErrorKind::Runtime, "the device directory " + root_.string() +
+                                                                        " cannot be made owner-only (" + e.what() + ")");
+    }
+
     // GNUstep's defaults lock is a directory under .lck; a live holder would hold the claim too.
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(DefaultsDirectory() / ".lck", error)) {
+    for (const auto& entry : fs::directory_iterator(DefaultsDirectory() / DefaultsLocks, error)) {
         std::error_code ignored;
         if (entry.path().extension() == ".lck") fs::remove_all(entry.path(), ignored);
     }
@@ -246,11 +252,12 @@ void DeviceDirectory::SetPasteboard(const std::optional<std::string>& text)
 bool DeviceDirectory::OpenUrl(const std::string& url)
 {
     if (RefusesUrls()) return false;
-    fs::path file = root_ / OpenedUrlsName;
-    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, OwnerOnlyFile));
-    if (fd.Get() < 0) throw Failure(file, "record an opened URL in", errno);
-    WriteAll(fd.Get(), OneLine(url) + "\n", file, "record an opened URL in");
-    if (fd.Close() != 0) throw Failure(file, "record an opened URL in", errno);
+    const fs::path file = root_ / OpenedUrlsName;
+    try {
+        Platform::SafeFile::Append(file, OneLine(url) + "\n", OwnerOnlyFile);
+    } catch (const Platform::SafeFile::Failure& e) {
+        throw Failure(file, "record an opened URL in", e);
+    }
     return true;
 }
 
@@ -266,8 +273,9 @@ std::vector<std::string> DeviceDirectory::OpenedUrls() const
 
 bool DeviceDirectory::RefusesUrls() const
 {
+    // Whatever stands there is the switch; a link is not followed to find out.
     std::error_code error;
-    return fs::exists(root_ / RefuseUrlsName, error);
+    return fs::exists(fs::symlink_status(root_ / RefuseUrlsName, error));
 }
 
 void DeviceDirectory::SetRefuseUrls(bool refuse)

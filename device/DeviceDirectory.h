@@ -12,8 +12,8 @@ namespace Device {
 
 class DeviceDirectory {
 public:
-    // Creates the directory (owner only) when it is missing and makes an existing one owner
-    // only; fails with PlatformError(Runtime) naming the directory when it cannot.
+    // Creates the directory (owner only) when it is missing, and changes nothing in an existing
+    // one; fails with PlatformError(Runtime) naming the directory when it cannot.
     explicit DeviceDirectory(std::filesystem::path root);
 
     // $XDG_DATA_HOME/pool-monitor/device, or ~/.local/share/pool-monitor/device.
@@ -36,10 +36,12 @@ public:
     // Claims the directory for this process while this object, or another one on the same
     // directory in this process, holds the claim: one device at a time writes its files. False,
     // touching nothing, when another process holds it (InUseMessage() says which). On the
-    // process's first claim, locks left in the user-defaults store by a process that was killed
-    // are stale and are removed, so that Foundation does not wait for them to time out: claim
-    // before the user defaults are first used. Fails with PlatformError(Runtime) when the claim
-    // cannot be tried at all.
+    // process's first claim the directory is made owner-only, and locks left in the user-defaults
+    // store by a process that was killed are stale and are removed, so that Foundation does not
+    // wait for them to time out: claim before the user defaults are first used. Fails with
+    // PlatformError(Runtime) when the claim cannot be tried at all, and, changing nothing, when a
+    // link or an entry of the wrong kind stands where one of the device's files or folders
+    // belongs (the message names it and says what to do).
     bool ClaimForThisProcess();
     // Names the directory and the process that holds it, for a device that was refused.
     std::string InUseMessage() const;

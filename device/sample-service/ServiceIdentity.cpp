@@ -11,7 +11,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 #include <system_error>
 
@@ -117,21 +120,25 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::string& t
 {
     std::filesystem::path partial = path;
     partial += kTemporarySuffix;
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            throw std::runtime_error("the sample service could not write its certificate to " + path.string());
-        }
+    const std::string failure = "the sample service could not write its certificate to " + path.string();
+    // Whatever stands under the partial name (a link a crash or someone else left) is removed, not
+    // written through: O_EXCL makes a file of this call's own. The same steps as the device's own
+    // files, which this library does not link.
+    if (::unlink(partial.c_str()) != 0 && errno != ENOENT) throw std::runtime_error(failure);
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error(failure);
+    bool written = true;
+    for (std::size_t done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
     }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    if (error) {
-        std::filesystem::remove(partial, error);
-        throw std::runtime_error("the sample service could not write its certificate to " + path.string());
+    written = ::fsync(fd) == 0 && written;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(partial.c_str(), path.c_str()) != 0) {
+        ::unlink(partial.c_str());
+        throw std::runtime_error(failure);
     }
 }
 

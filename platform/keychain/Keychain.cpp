@@ -2,6 +2,7 @@
 #include "platform/keychain/Keychain.h"
 
 #include "platform/base/PlatformError.h"
+#include "platform/base/SafeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -124,88 +126,33 @@ std::string Serialise(const std::vector<Item>& items)
     return out;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    int Close()
-    {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
 std::vector<Item> Load(const std::filesystem::path& file)
 {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        if (errno == ENOENT) return {};
-        throw PlatformError(ErrorKind::Runtime,
-                            "the secure store " + file.string() + " could not be read (" + SystemReason(errno) + ")");
+    std::optional<std::string> text;
+    try {
+        text = SafeFile::Read(file);
+    } catch (const SafeFile::Failure& e) {
+        throw PlatformError(ErrorKind::Runtime, "the secure store " + file.string() + " could not be read (" +
+                                                    e.what() + ")");
     }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw PlatformError(ErrorKind::Runtime, "the secure store " + file.string() + " could not be read (" +
-                                                        SystemReason(errno) + ")");
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return Parser(text, file).Items();
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t wrote = ::write(fd, data.data(), data.size());
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return true;
-}
-
-// A write interrupted before its rename (a crash) leaves its temporary file behind, holding a
-// store that the renamed file has now superseded; no copy of a replaced secret may outlive it.
-// One process writes the store (the device claims its directory) and this one writes under
-// g_fileMutex, so every such file is a leftover once a rename succeeded.
-void RemoveLeftoverTemporaries(const std::filesystem::path& file)
-{
-    std::filesystem::path directory = file.parent_path();
-    if (directory.empty()) directory = ".";
-    const std::string prefix = "." + file.filename().string() + ".tmp-";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
-        std::error_code ignored;
-        std::filesystem::remove(entry.path(), ignored);
-    }
+    if (!text) return {};
+    return Parser(*text, file).Items();
 }
 
 // A second name for the damaged file, never one that is taken: the file stays where it is until
-// the new store replaces it, and an earlier damaged copy is not overwritten.
+// the new store replaces it, and an earlier damaged copy is not overwritten. Load read it as a
+// regular file, not through a link; link() names that file itself.
 void KeepAside(const std::filesystem::path& file)
 {
     for (int copy = 1; copy <= kMostDamagedCopies; ++copy) {
         std::filesystem::path aside = file;
         aside += std::string(kDamagedSuffix) + (copy == 1 ? "" : "-" + std::to_string(copy));
         if (::link(file.c_str(), aside.c_str()) == 0) {
-            // It may still hold secrets.
-            if (::chmod(aside.c_str(), kOwnerOnly) == 0) return;
-            const int error = errno;
+            // It may still hold secrets: owner-only, through a descriptor of our own.
+            const int fd = ::open(aside.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            const int error = fd < 0 || ::fchmod(fd, kOwnerOnly) != 0 ? errno : 0;
+            if (fd >= 0) ::close(fd);
+            if (error == 0) return;
             ::unlink(aside.c_str());
             throw Refused(file, "the damaged file could not be kept aside: " + SystemReason(error));
         }
@@ -214,46 +161,24 @@ void KeepAside(const std::filesystem::path& file)
     throw Refused(file, "the damaged file could not be kept aside: too many damaged copies beside it");
 }
 
-// Write a complete new file beside the old one, make it durable, then rename it over the old:
-// a reader, or the next start after a crash, finds either the old file or the new one. With
-// keepOld, the old file keeps a name of its own first.
+// A reader, or the next start after a crash, finds either the old file or the new one. With
+// keepOld, the old file keeps a name of its own first. A new file that a crash left behind holds
+// a store that the renamed one supersedes: no copy of a replaced secret outlives a write.
 void Replace(const std::filesystem::path& file, std::string_view content, bool keepOld)
 {
     const WriteFault fault = std::exchange(g_nextFault, WriteFault::None);
     if (fault == WriteFault::Refuse) throw Refused(file, "the write was refused");
-
-    std::filesystem::path directory = file.parent_path();
-    if (directory.empty()) directory = ".";
-    std::string temporary = (directory / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.Get() < 0) throw Refused(file, SystemReason(errno));
-
-    auto abandon = [&](int error) {
-        ::unlink(temporary.c_str());
-        return Refused(file, SystemReason(error));
-    };
-    // mkostemp's mode is subject to the umask; set owner-only explicitly.
-    if (::fchmod(fd.Get(), kOwnerOnly) != 0) throw abandon(errno);
-    if (!WriteAll(fd.Get(), content)) throw abandon(errno);
-    if (::fsync(fd.Get()) != 0) throw abandon(errno);
-    if (fd.Close() != 0) throw abandon(errno);
-
-    if (fault == WriteFault::StopBeforeRename) throw Refused(file, "the write was interrupted");
-
-    if (keepOld) {
-        try {
-            KeepAside(file);
-        } catch (...) {
-            ::unlink(temporary.c_str());
-            throw;
-        }
+    bool replaced = false;
+    try {
+        replaced = SafeFile::Replace(file, content, kOwnerOnly, [&] {
+            if (fault == WriteFault::StopBeforeRename) return false;
+            if (keepOld) KeepAside(file);
+            return true;
+        });
+    } catch (const SafeFile::Failure& e) {
+        throw Refused(file, e.what());
     }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) throw abandon(errno);
-    // The new file is in place from here on; a directory that cannot be synced (some file systems
-    // do not support it) is no refusal, since reporting one would wrongly say the old item stayed.
-    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) ::fsync(dir.Get());
-    RemoveLeftoverTemporaries(file);
+    if (!replaced) throw Refused(file, "the write was interrupted");
 }
 
 std::mutex g_defaultMutex;

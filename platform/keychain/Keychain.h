@@ -33,6 +33,9 @@ private:
 
 // Where a test makes the next write stop: refused before anything is written, or interrupted
 // after the new file is complete but before it replaces the old one (as a crash would leave it).
+// The file is never written
+// through a link that stands in its place; a link there is replaced by the write, and reading
+// through one fails.
 enum class WriteFault { None, Refuse, StopBeforeRename };
 void SetNextWriteFaultForTesting(WriteFault fault);
 

@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 namespace Device {
 namespace {
@@ -21,6 +23,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class DeviceDirectoryTest : public ::testing::Test {
 protected:
@@ -44,12 +47,16 @@ TEST_F(DeviceDirectoryTest, IsMadeForTheOwnerOnly)
     EXPECT_EQ(dir.KeychainFile(), dir.Root() / "keychain");
     EXPECT_EQ(dir.DefaultsDirectory(), dir.Root() / "defaults");
 
-    // An existing directory that others may enter is tightened, its files kept.
+    // An existing directory that others may enter is tightened by the device that claims it, its
+    // files kept; not before.
     const fs::path open = scratch_ / "open";
     fs::create_directory(open);
     std::ofstream(open / "keychain") << "items";
     ASSERT_EQ(chmod(open.c_str(), 0755), 0);
     DeviceDirectory existing(open);
+    ASSERT_EQ(stat(open.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+    ASSERT_TRUE(existing.ClaimForThisProcess());
     ASSERT_EQ(stat(open.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_TRUE(fs::exists(open / "keychain"));
@@ -160,34 +167,149 @@ TEST_F(DeviceDirectoryTest, AClaimRemovesDefaultsLocksOnlyWhenNoOtherProcessHold
     EXPECT_THAT(here.InUseMessage(), HasSubstr("(process " + std::to_string(other.Pid()) + ")"));
 }
 
-// What stands where the next file is written does not take the write elsewhere.
-TEST_F(DeviceDirectoryTest, AReplacedFileIsWrittenAnewWhateverStoodInItsPlace)
+// What the device's file names hold, by name, and each entry's kind, mode and link target.
+std::map<std::string, std::string> Snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> entries;
+    if (!fs::exists(fs::symlink_status(root))) return entries;
+    auto describe = [](const fs::path& path) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0) return std::string("unreadable");
+        std::string text = "mode " + std::to_string(info.st_mode & 07777);
+        if (S_ISLNK(info.st_mode)) return text + " link to " + fs::read_symlink(path).string();
+        if (S_ISDIR(info.st_mode)) return text + " folder";
+        if (!S_ISREG(info.st_mode)) return text + " other";
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return text + " file " + bytes.str();
+    };
+    entries["."] = describe(root);
+    if (fs::is_directory(fs::symlink_status(root)))
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            entries[fs::relative(entry.path(), root).string()] = describe(entry.path());
+    return entries;
+}
+
+// After launch, what stands where the next file is written does not take the write elsewhere: a
+// replaced file replaces what stood there, and an append through a link fails.
+TEST_F(DeviceDirectoryTest, WritesAfterLaunchNeverReachWhatALinkPointsTo)
 {
     const fs::path outside = scratch_ / "outside";
     struct Case {
         const char* name;
-        void (*plant)(const fs::path& temporary, const fs::path& outside);
+        const char* entry;
+        void (*plant)(const fs::path& entry, const fs::path& outside);
+        void (*write)(DeviceDirectory& dir);
+        bool fails;
     };
+    auto link = [](const fs::path& e, const fs::path& o) { fs::create_symlink(o / "file", e); };
+    auto linkToFolder = [](const fs::path& e, const fs::path& o) { fs::create_symlink(o, e); };
+    auto leftover = [](const fs::path& e, const fs::path&) { std::ofstream(e) << "half"; };
+    auto paste = [](DeviceDirectory& d) { d.SetPasteboard("fresh text"); };
     const Case cases[] = {
-        {"a temporary file a crash left", [](const fs::path& t, const fs::path&) { std::ofstream(t) << "half"; }},
-        {"a link to a file elsewhere", [](const fs::path& t, const fs::path& o) { fs::create_symlink(o, t); }},
-        {"a dangling link", [](const fs::path& t, const fs::path&) { fs::create_symlink("/nonexistent/x", t); }},
+        {"a new file a crash left", ".pasteboard.tmp-crashed", leftover, paste, false},
+        {"a leftover name linked elsewhere", ".pasteboard.tmp-crashed", link, paste, false},
+        {"a link at the pasteboard", "pasteboard", link, paste, false},
+        {"a link to a folder at the pasteboard", "pasteboard", linkToFolder, paste, false},
+        {"a link at the refusal switch", "refuse-urls", link, [](DeviceDirectory& d) { d.SetRefuseUrls(true); }, false},
+        {"a link at the opened URLs", "opened-urls", link, [](DeviceDirectory& d) { d.OpenUrl("https://pool.test/"); },
+         true},
+        {"a dangling link at the opened URLs", "opened-urls",
+         [](const fs::path& e, const fs::path& o) { fs::create_symlink(o / "absent", e); },
+         [](DeviceDirectory& d) { d.OpenUrl("https://pool.test/"); }, true},
+        {"a pipe at the opened URLs", "opened-urls",
+         [](const fs::path& e, const fs::path&) { ASSERT_EQ(mkfifo(e.c_str(), 0600), 0); },
+         [](DeviceDirectory& d) { d.OpenUrl("https://pool.test/"); }, true},
     };
-    DeviceDirectory dir(scratch_ / "device");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(outside, std::ios::trunc) << "not the device's";
-        const fs::path temporary = dir.Root() / "pasteboard.new";
-        c.plant(temporary, outside);
-        dir.SetPasteboard("fresh text");
-        EXPECT_EQ(dir.Pasteboard(), "fresh text");
-        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
-        std::ifstream in(outside);
-        std::string text;
-        std::getline(in, text);
-        EXPECT_EQ(text, "not the device's");
-        EXPECT_EQ(fs::status(dir.Root() / "pasteboard").permissions() & fs::perms::all,
-                  fs::perms::owner_read | fs::perms::owner_write);
+        fs::remove_all(outside);
+        fs::create_directory(outside);
+        std::ofstream(outside / "file") << "not the device's";
+        fs::permissions(outside / "file", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                              fs::perms::others_read);
+        const std::map<std::string, std::string> before = Snapshot(outside);
+
+        const fs::path root = scratch_ / "device";
+        fs::remove_all(root);
+        DeviceDirectory dir(root);
+        ASSERT_TRUE(dir.ClaimForThisProcess());
+        c.plant(root / c.entry, outside);
+        if (c.fails) {
+            try {
+                c.write(dir);
+                ADD_FAILURE() << "written";
+            } catch (const std::exception& e) {
+                EXPECT_THAT(e.what(), HasSubstr((root / c.entry).string())) << e.what();
+            }
+        } else {
+            c.write(dir);
+            // The entry is the device's own file now, owner-only; no new file is left beside it.
+            const fs::path written = std::string(c.entry).find(".tmp-") != std::string::npos ? root / "pasteboard" : root / c.entry;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(written)));
+            EXPECT_EQ(fs::symlink_status(written).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+            for (const auto& entry : fs::directory_iterator(root))
+                EXPECT_EQ(entry.path().filename().string().find(".pasteboard.tmp-"), std::string::npos) << entry.path();
+        }
+        EXPECT_EQ(Snapshot(outside), before);
+    }
+}
+
+// At launch, a link or an entry of the wrong kind where the device keeps a file or a folder stops
+// the claim with a line naming it and what to do, and the directory stays as it was.
+TEST_F(DeviceDirectoryTest, AClaimRefusesLinksAndEntriesOfTheWrongKindAndChangesNothing)
+{
+    const fs::path outside = scratch_ / "outside";
+    struct Case {
+        const char* entry;
+        enum { Link, Folder, File, Pipe } plant;
+    };
+    const Case cases[] = {
+        {"keychain", Case::Link},      {"pasteboard", Case::Link},      {"opened-urls", Case::Link},
+        {"refuse-urls", Case::Link},   {"device.lock", Case::Link},     {"defaults", Case::Link},
+        {"defaults/.lck", Case::Link}, {"keychain", Case::Folder},      {"pasteboard", Case::Folder},
+        {"opened-urls", Case::Pipe},   {"device.lock", Case::Folder},   {"device.lock", Case::Pipe},
+        {"defaults", Case::File},      {"defaults/.lck", Case::File},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + std::to_string(c.plant));
+        fs::remove_all(outside);
+        fs::create_directories(outside / "folder");
+        std::ofstream(outside / "file") << "not the device's";
+        fs::permissions(outside, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+        const fs::path root = scratch_ / "device";
+        fs::remove_all(root);
+        fs::create_directories(root / "defaults");
+        const fs::path entry = root / c.entry;
+        fs::remove_all(entry);
+        const bool folder = std::string(c.entry) == "defaults" || std::string(c.entry) == "defaults/.lck";
+        switch (c.plant) {
+        case Case::Link: fs::create_symlink(outside / (folder ? "folder" : "file"), entry); break;
+        case Case::Folder: fs::create_directory(entry); break;
+        case Case::File: std::ofstream(entry) << "x"; break;
+        case Case::Pipe: ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0); break;
+        }
+        ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+        const std::map<std::string, std::string> outsideBefore = Snapshot(outside);
+        const std::map<std::string, std::string> before = Snapshot(root);
+
+        DeviceDirectory dir(root);
+        try {
+            dir.ClaimForThisProcess();
+            ADD_FAILURE() << "claimed";
+        } catch (const std::exception& e) {
+            EXPECT_THAT(e.what(), HasSubstr(entry.string() + " is ")) << e.what();
+            EXPECT_THAT(e.what(), HasSubstr(", then start again")) << e.what();
+            EXPECT_THAT(e.what(), Not(HasSubstr("\n")));
+        }
+        EXPECT_EQ(Snapshot(outside), outsideBefore);
+        std::map<std::string, std::string> after = Snapshot(root);
+        after.erase("device.lock");  // the claim's own file, made empty where none stood
+        std::map<std::string, std::string> expected = before;
+        expected.erase("device.lock");
+        EXPECT_EQ(after, expected);
     }
 }
 
@@ -214,7 +336,7 @@ TEST_F(DeviceDirectoryTest, AFailedWriteKeepsTheOldTextAndLeavesNoFileOrDescript
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(dir.Pasteboard(), "old");
-    EXPECT_FALSE(fs::exists(dir.Root() / "pasteboard.new"));
+    for (const auto& entry : fs::directory_iterator(dir.Root())) EXPECT_EQ(entry.path().filename(), "pasteboard");
     EXPECT_EQ(OpenDescriptors(), before);
 }
 

@@ -245,6 +245,53 @@ TEST_F(KeychainTest, AFileThatCannotBeReadStaysAndRefusesTheWrite)
     EXPECT_NO_THROW(Keychain(dir_ / "absent").Check());  // no file: an empty store
 }
 
+// What stands where the store or its damaged copy belongs is never followed: the file a link
+// points to keeps its bytes and its mode.
+TEST_F(KeychainTest, ALinkInThePlaceOfTheStoreIsNeverFollowed)
+{
+    const fs::path outside = dir_ / "outside";
+    struct Case {
+        const char* name;
+        const char* link;  // the entry planted as a link to the outside file
+        const char* outsideBytes;
+        bool refused;      // the write fails; else it replaces the store
+    };
+    const std::string damaged = "not a keychain at all";
+    const Case cases[] = {
+        {"the store a link to a store", "keychain", "pool-keychain 1\n3:svc3:acc3:old\n", true},
+        {"the store a link to a damaged file", "keychain", "not a keychain at all", true},
+        {"the damaged copy's name a link", "keychain.damaged", "pool-keychain 1\n", false},
+        {"a new file's name a link", ".keychain.tmp-crashed", "pool-keychain 1\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        std::ofstream(outside, std::ios::binary) << c.outsideBytes;
+        fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::others_read);
+        if (std::string(c.link) != "keychain") WriteFileBytes(damaged);
+        fs::create_symlink(outside, dir_ / c.link);
+
+        Keychain store(file_);
+        if (c.refused) {
+            const std::string message = FailureOf(ErrorKind::Runtime, [&] { store.Check(); });
+            EXPECT_NE(message.find("symbolic link"), std::string::npos) << message;
+            FailureOf(ErrorKind::Runtime, [&] { store.AddOrReplace(kService, kAccount, kNewSecret); });
+            EXPECT_TRUE(fs::is_symlink(file_));
+        } else {
+            store.AddOrReplace(kService, kAccount, kNewSecret);
+            EXPECT_EQ(Keychain(file_).Read(kService, kAccount), kNewSecret);
+        }
+        std::ifstream in(outside, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_EQ(bytes.str(), c.outsideBytes);
+        EXPECT_EQ(fs::status(outside).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    }
+}
+
 TEST_F(KeychainTest, DefaultStoreIsSetOnce)
 {
     Platform::Keychain::SetDefaultFile({});
