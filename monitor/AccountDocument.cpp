@@ -14,16 +14,34 @@ std::string StatsUrl(std::string_view apiKey)
     return url;
 }
 
-Platform::Json::Document ParseAccountDocument(std::string body)
+namespace {
+
+Platform::Json::Document RequireObject(Platform::Json::Document document)
 {
-    Platform::Json::Document document = Platform::Json::Document::Parse(std::move(body));
     if (!document.Root().IsObject())
         throw Platform::PlatformError(Platform::ErrorKind::DocumentUnreadable,
                                       "the statistics document is not a JSON object");
     return document;
 }
 
+}  // namespace
+
+Platform::Json::Document ParseAccountDocument(std::string body)
+{
+    return RequireObject(Platform::Json::Document::Parse(std::move(body)));
+}
+
+Platform::Json::Document ParseAccountDocumentInPlace(std::string& body)
+{
+    return RequireObject(Platform::Json::Document::ParseInPlace(body));
+}
+
 void ReadAccountStats(const Platform::Json::Document& document, AccountStats& record)
+{
+    ReadAccountStats(document, record, {});
+}
+
+void ReadAccountStats(const Platform::Json::Document& document, AccountStats& record, std::vector<Worker> storage)
 {
     const Platform::Json::Object root = document.Root().AsObject();
     record.SummaryValueA = root.Member(JsonKeySummaryA).ToDouble();
@@ -31,7 +49,8 @@ void ReadAccountStats(const Platform::Json::Document& document, AccountStats& re
     record.SummaryValueB = root.Member(JsonKeySummaryB).ToDouble();
 
     const Platform::Json::Object workers = root.Member(JsonKeyWorkers).AsObject();
-    std::vector<Worker>& list = record.Workers.emplace();
+    storage.clear();
+    std::vector<Worker>& list = record.Workers.emplace(std::move(storage));
     list.reserve(workers.Size());
     for (std::string_view name : workers.Names()) {
         Worker worker;

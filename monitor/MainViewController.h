@@ -82,6 +82,8 @@ private:
     static const std::string& PageText(const Foundation::SharedTextRef& page);
 
     AccountStats currentStats_;
+    // The last download's buffer, which the next one reuses.
+    std::string body_;
     // Each built page exists once: the web view's native string and its state share this buffer.
     Foundation::SharedTextRef workersPage_;
     Foundation::SharedTextRef summaryPage_;

@@ -24,10 +24,13 @@ void MainViewController::FetchStats(const std::string& apiKey)
     // Outside the guard: a client that cannot be made reaches LoadStats and shows no alert.
     Platform::Net::HttpClient client;
     try {
-        std::string body = client.GetText(StatsUrl(apiKey));
-        Platform::Json::Document document = ParseAccountDocument(std::move(body));
+        // The body, the parser and the worker list reuse the memory of the refresh before, which
+        // is already resident: fresh memory costs a page fault for every page written.
+        client.GetText(StatsUrl(apiKey), body_);
+        Platform::Json::Document document = ParseAccountDocumentInPlace(body_);
+        std::vector<Worker> storage = currentStats_.Workers ? std::move(*currentStats_.Workers) : std::vector<Worker>{};
         currentStats_ = AccountStats{};
-        ReadAccountStats(document, currentStats_);
+        ReadAccountStats(document, currentStats_, std::move(storage));
     } catch (...) {
         // The description names the failure's kind and the host at most, never the key.
         std::string description = Platform::DescribeFailure(std::current_exception());
