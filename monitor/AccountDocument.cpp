@@ -38,19 +38,13 @@ Platform::Json::Document ParseAccountDocumentInPlace(std::string& body)
 
 void ReadAccountStats(const Platform::Json::Document& document, AccountStats& record)
 {
-    ReadAccountStats(document, record, {});
-}
-
-void ReadAccountStats(const Platform::Json::Document& document, AccountStats& record, std::vector<Worker> storage)
-{
     const Platform::Json::Object root = document.Root().AsObject();
     record.SummaryValueA = root.Member(JsonKeySummaryA).ToDouble();
     record.TotalRate = root.Member(JsonKeyTotalRate).ToDouble();
     record.SummaryValueB = root.Member(JsonKeySummaryB).ToDouble();
 
     const Platform::Json::Object workers = root.Member(JsonKeyWorkers).AsObject();
-    storage.clear();
-    std::vector<Worker>& list = record.Workers.emplace(std::move(storage));
+    std::vector<Worker>& list = record.Workers.emplace();
     list.reserve(workers.Size());
     for (std::string_view name : workers.Names()) {
         Worker worker;

@@ -36,8 +36,5 @@ Platform::Json::Document ParseAccountDocumentInPlace(std::string& body);
 // is stored as soon as it is read, the worker list is attached empty and receives complete
 // workers in document order. A failure leaves the record as far as it was filled.
 void ReadAccountStats(const Platform::Json::Document& document, AccountStats& record);
-// The same, the worker list built in `storage` (emptied first) so that an earlier list's
-// memory serves again.
-void ReadAccountStats(const Platform::Json::Document& document, AccountStats& record, std::vector<Worker> storage);
 
 }  // namespace PoolMonitor

@@ -84,29 +84,17 @@ TEST(AccountDocument, RecordIsFilledAsFarAsTheDocumentGoes)
     }
 }
 
-// An earlier list lends its memory only: the new list holds the new document's workers alone, and
-// a document that fails before its workers attaches no list at all.
-TEST(AccountDocument, ReadIntoAnEarlierListsStorage)
+// Parsed in place, the body stays with the caller as it came, and the record reads from the parse.
+TEST(AccountDocument, BodyParsedInPlaceStaysWithTheCaller)
 {
-    const auto earlier = [] {
-        std::vector<Worker> list(5);
-        for (Worker& w : list) w.WorkerName = "an earlier worker with a long name";
-        return list;
-    };
-    AccountStats record;
     std::string body = kTwoWorkers;
-    ReadAccountStats(ParseAccountDocumentInPlace(body), record, earlier());
-    ASSERT_TRUE(record.Workers);
-    ASSERT_EQ(record.Workers->size(), 2u);
-    EXPECT_EQ((*record.Workers)[0].WorkerName, "b");
-    EXPECT_EQ((*record.Workers)[1].CounterA, 7);
+    AccountStats record;
+    ReadAccountStats(ParseAccountDocumentInPlace(body), record);
     EXPECT_EQ(body, kTwoWorkers);
-
-    AccountStats failed;
-    EXPECT_THROW(ReadAccountStats(ParseAccountDocument(R"({"hashrate":1,"estimated_gain":2,"workers":{}})"), failed,
-                                  earlier()),
-                 Platform::PlatformError);
-    EXPECT_FALSE(failed.Workers);
+    ASSERT_TRUE(record.Workers);
+    EXPECT_EQ(record.Workers->size(), 2u);
+    std::string array = "[1]";
+    EXPECT_THROW(ParseAccountDocumentInPlace(array), Platform::PlatformError);
 }
 
 TEST(AccountDocument, WorkersKeepDocumentOrderAndTheirValues)
