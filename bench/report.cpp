@@ -231,7 +231,7 @@ void WritePlot(const Report& r, const std::string& dataPath, const std::string& 
         {"CopyText", "limit: plain copy of the text", "lw 2 lc rgb '#7f8c8d' pt 13"},
         {"NlohmannPipeline", "peer: nlohmann::ordered_json, same pages", "lw 2 lc rgb '#8e44ad' pt 15"},
         {"NlohmannSortedPipeline", "peer: nlohmann::json (sorted map)", "lw 2 lc rgb '#b07cc6' pt 4 dt 4"},
-        {"DeviceRefresh", "device: the refresh button over loopback (pool-device)", "lw 3 lc rgb '#111111' pt 6"},
+        {"DeviceRefresh", "device: warm refresh over loopback (pool-device)", "lw 3 lc rgb '#111111' pt 6"},
     };
     std::ofstream data(dataPath);
     data << "# workers";
@@ -313,7 +313,8 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
        << "turns with the device's refreshes; its body is checked equal to the generated account first. Each\n"
        << "repetition launches a device of its own: its first refresh (which loads the HTTP library and sets\n"
        << "up TLS) and the best of the three warm refreshes after it are each set against the best of the\n"
-       << "four curl fetches made in turns with them. The\n"
+       << "four curl fetches made in turns with them. The peer runs in the suite's process, whose heap keeps\n"
+       << "its pages, so that its body lands in memory already resident: a strict peer for the device. The\n"
        << "peak resident set is that of a device of its own, the key stored in the same way, refreshed three\n"
        << "times and switched to the summary and back, read from its `/proc` status (`VmHWM`) before it is\n"
        << "switched off; its resident set before the first refresh (`VmRSS`) is the launched device. The\n"
