@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -55,6 +56,8 @@ constexpr std::string_view kHighWaterField = "VmHWM:";
 constexpr std::string_view kResidentField = "VmRSS:";
 // The peak's session: refreshes and switches of the page after the launch.
 constexpr int kPeakRefreshes = 3;
+// The warm refreshes after a device's first, of which the best is taken.
+constexpr int kWarmRefreshes = 3;
 // The sizes the device is measured at: the last two are the table's, all four go into the plot.
 constexpr std::int64_t kDeviceWorkerCounts[] = {1'000, 10'000, 100'000, 1'000'000};
 
@@ -221,12 +224,24 @@ public:
     }
 
 private:
+    // Every size's document is made once, before the service listens, and served from memory:
+    // generated for each request, it would sit on both sides of every ratio.
+    static std::vector<std::string> ServiceArguments()
+    {
+        std::vector<std::string> arguments{POOL_SAMPLE_SERVICE_PROGRAM, "--max-seconds", kServiceSeconds};
+        for (std::int64_t n : kDeviceWorkerCounts) {
+            arguments.emplace_back("--static-workers");
+            arguments.push_back(std::to_string(n));
+        }
+        return arguments;
+    }
+
     ServiceProcess() : folder_(Bench::MakeTemporaryFolder(kTempPattern))
     {
         // A child that ends early must fail its benchmark, not end the suite with SIGPIPE.
         signal(SIGPIPE, SIG_IGN);
         process_ = std::make_unique<Child>(
-            std::vector<std::string>{POOL_SAMPLE_SERVICE_PROGRAM, "--max-seconds", kServiceSeconds}, false);
+            ServiceArguments(), false);
         port_ = std::stoi(process_->ReadLine());
         certificate_ = process_->ReadLine();
         curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -357,62 +372,85 @@ DeviceSession& SessionFor(std::size_t workers)
     return *session;
 }
 
-// The refresh button on the device (the launch excluded) and libcurl fetching the same document,
-// in turns; then the page chooser switched to the summary and back, each switch timed. The
-// benchmark's own time is the device's refresh.
+// One fetch of the document by libcurl in the suite's process, timed.
+double TimedCurlGet(const std::string& url)
+{
+    const auto start = Clock::now();
+    std::string body = CurlGet(url);
+    benchmark::DoNotOptimize(body.data());
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The refresh button on a newly launched device (the launch excluded), its first refresh and
+// then its warm ones, against libcurl fetching the same document in turns with them; then the
+// page chooser switched to the summary and back, each switch timed. A repetition launches a
+// device of its own, so that each has a first refresh. The benchmark's own time is the best
+// warm refresh.
 void DeviceRefresh(benchmark::State& state)
 {
     Bench::Guarded(state, [&] {
         const std::size_t workers = static_cast<std::size_t>(state.range(0));
         const std::string url = PoolMonitor::StatsUrl(kKeyPrefix + std::to_string(workers));
         if (!SameDocument(state, CurlGet(url), workers)) return;
-        DeviceSession& device = SessionFor(workers);
 
-        enum Fetcher { kDevice, kCurl, kFetchers };
-        double switches = 0;
-        const std::vector<double> total = Bench::RunInTurns(state, kFetchers, kDevice, [&](std::size_t fetcher) {
-            if (fetcher == kCurl) {
-                const auto start = Clock::now();
-                std::string body = CurlGet(url);
-                benchmark::DoNotOptimize(body.data());
-                return std::chrono::duration<double>(Clock::now() - start).count();
+        double first = 0, warm = 0, curl = 0, switches = 0;
+        for (auto _ : state) {
+            DeviceSession device(workers);
+            double bestCurl = TimedCurlGet(url);
+            const double firstRefresh = device.Refresh();
+            double bestWarm = std::numeric_limits<double>::infinity();
+            for (int i = 0; i < kWarmRefreshes; ++i) {
+                bestCurl = std::min(bestCurl, TimedCurlGet(url));
+                bestWarm = std::min(bestWarm, device.Refresh());
             }
-            const double refresh = device.Refresh();
             switches += device.Run("select chooser 1") + device.Run("select chooser 0");
-            return refresh;
-        });
+            first += firstRefresh;
+            warm += bestWarm;
+            curl += bestCurl;
+            state.SetIterationTime(bestWarm);
+        }
         const double n = static_cast<double>(state.iterations());
-        state.counters["device_ms"] = total[kDevice] / n * 1e3;
-        state.counters["curl_ms"] = total[kCurl] / n * 1e3;
+        state.counters["first_ms"] = first / n * 1e3;
+        state.counters["device_ms"] = warm / n * 1e3;
+        state.counters["curl_ms"] = curl / n * 1e3;
         state.counters["switch_ms"] = switches / (2 * n) * 1e3;
-        state.counters["device_per_curl"] = total[kDevice] / total[kCurl];
-        state.counters["switch_per_refresh"] = switches / 2 / total[kDevice];
+        state.counters["first_per_curl"] = first / curl;
+        state.counters["device_per_curl"] = warm / curl;
+        state.counters["switch_per_refresh"] = switches / 2 / warm;
         Bench::ReportPerWorker(state, workers, Bench::AccountText(workers).size());
     });
 }
 
 // The peak resident set of a device of its own: launched with the key stored, refreshed a few
 // times, the page switched to the summary and back, and the peak read before it is switched off.
+// The steady state's peak is that of the last refresh and the switches alone: the peak is set
+// back to the resident set before them, which holds what the refreshes before have kept.
 void DevicePeak(benchmark::State& state)
 {
     Bench::Guarded(state, [&] {
         const std::size_t workers = static_cast<std::size_t>(state.range(0));
-        double peak = 0, launched = 0;
+        double peak = 0, steadyPeak = 0, launched = 0;
         for (auto _ : state) {
             DeviceSession device(workers);
             // Launched, its first screen shown and the key stored, before any document.
             launched = device.ResidentBytes();
             const auto start = Clock::now();
-            for (int i = 0; i < kPeakRefreshes; ++i) device.Refresh();
+            for (int i = 0; i + 1 < kPeakRefreshes; ++i) device.Refresh();
+            const double before = device.PeakBytes();
+            device.ResetPeak();
+            device.Refresh();
             device.Run("select chooser 1");
             device.Run("select chooser 0");
             state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-            peak = device.PeakBytes();
+            steadyPeak = device.PeakBytes();
+            peak = std::max(before, steadyPeak);
         }
         const double document = static_cast<double>(Bench::AccountText(workers).size());
         state.counters["peak_bytes"] = peak;
         state.counters["document_bytes"] = document;
         state.counters["peak_per_document"] = peak / document;
+        state.counters["steady_peak_bytes"] = steadyPeak;
+        state.counters["steady_peak_per_document"] = steadyPeak / document;
         state.counters["launched_bytes"] = launched;
         state.counters["above_launch_per_document"] = (peak - launched) / document;
     });
@@ -474,7 +512,7 @@ void DeviceShape(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 
-BENCHMARK(DeviceRefresh)->Apply(DeviceShape)->Apply([](auto* b) { Bench::Repeated(b->Iterations(2)); });
+BENCHMARK(DeviceRefresh)->Apply(DeviceShape)->Apply([](auto* b) { Bench::Repeated(b->Iterations(1)); });
 BENCHMARK(DeviceRender)
     ->Arg(100'000)
     ->Arg(1'000'000)

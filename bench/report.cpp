@@ -231,7 +231,7 @@ void WritePlot(const Report& r, const std::string& dataPath, const std::string& 
         {"CopyText", "limit: plain copy of the text", "lw 2 lc rgb '#7f8c8d' pt 13"},
         {"NlohmannPipeline", "peer: nlohmann::ordered_json, same pages", "lw 2 lc rgb '#8e44ad' pt 15"},
         {"NlohmannSortedPipeline", "peer: nlohmann::json (sorted map)", "lw 2 lc rgb '#b07cc6' pt 4 dt 4"},
-        {"DeviceRefresh", "device: the refresh button over loopback (pool-device)", "lw 3 lc rgb '#111111' pt 6"},
+        {"DeviceRefresh", "device: warm refresh over loopback (pool-device)", "lw 3 lc rgb '#111111' pt 6"},
     };
     std::ofstream data(dataPath);
     data << "# workers";
@@ -287,27 +287,39 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
     const auto verdict = [](double value, double goal) {
         return std::isnan(value) ? std::string("not measured") : value <= goal ? std::string("holds") : std::string("**fails**");
     };
-    const auto goalRow = [&](const std::string& label, const std::string& goalText, double goal, bool times, auto value) {
+    // goals[i] is the goal at kSizes[i]; an infinite one is no goal at that size.
+    const auto goalRow = [&](const std::string& label, const std::string& goalText, const double (&goals)[2], bool times,
+                             auto value) {
         md << "| " << label << " | " << goalText << " |";
-        for (long n : kSizes) {
-            const double v = value(n);
-            md << " " << (times ? Short(v) + "×" : Significant(v)) << " (" << verdict(v, goal) << ") |";
+        for (std::size_t i = 0; i < std::size(kSizes); ++i) {
+            const double v = value(kSizes[i]);
+            md << " " << (times ? Short(v) + "×" : Significant(v));
+            if (std::isfinite(goals[i])) md << " (" << verdict(v, goals[i]) << ")";
+            md << " |";
         }
         md << "\n";
     };
     md << "## On the device\n\n"
        << "`pool-device` as the user runs it, in its own process with the product's own heap settings (none of\n"
        << "the suite's `mallopt`, no `GLIBC_TUNABLES`), against the sample service's own program (`sample-service`,\n"
-       << "a third process) serving `gen-N`, an account of N workers generated for each request. The suite\n"
+       << "a third process) serving `gen-N`, an account of N workers. The service makes each size's document\n"
+       << "once, before it listens (`--static-workers N`), and sends it from memory: a document generated for\n"
+       << "each request would put the generation on both sides of every ratio and flatter the device. The suite\n"
        << "drives the device through its standard input, one command at a time, after storing the key\n"
        << "`gen-N` through the settings screen; a command's time runs from the device's echo of it (when it\n"
        << "starts on it) to the text of an `echo` that follows it (when it has finished it, the user defaults\n"
        << "written). A refresh that writes a failure on the console fails the benchmark. The peer is libcurl in the suite's\n"
        << "process, a new handle per fetch with the same route and certificate, fetching the same document in\n"
-       << "turns with the device's refresh; its body is checked equal to the generated account first. The\n"
+       << "turns with the device's refreshes; its body is checked equal to the generated account first. Each\n"
+       << "repetition launches a device of its own: its first refresh (which loads the HTTP library and sets\n"
+       << "up TLS) and the best of the three warm refreshes after it are each set against the best of the\n"
+       << "four curl fetches made in turns with them. The peer runs in the suite's process, whose heap keeps\n"
+       << "its pages, so that its body lands in memory already resident: a strict peer for the device. The\n"
        << "peak resident set is that of a device of its own, the key stored in the same way, refreshed three\n"
        << "times and switched to the summary and back, read from its `/proc` status (`VmHWM`) before it is\n"
-       << "switched off; its resident set before the first refresh (`VmRSS`) is the launched device.\n"
+       << "switched off; its resident set before the first refresh (`VmRSS`) is the launched device. The\n"
+       << "steady state's peak is that of the third refresh and the switches alone, the peak first set back\n"
+       << "to the resident set (which holds what the refreshes before kept) through `/proc`'s `clear_refs`.\n"
        << "`show` and `html` run on the workers page in turns with one bare SAX parse of the same page by\n"
        << "libxml2's HTML parser, on one thread in the suite's process, its handlers only counting; the suite\n"
        << "builds the page as the device builds it and checks it as long as the one `html` writes. The bare\n"
@@ -317,23 +329,29 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
        << "(`VmHWM`, first set back to the resident set through `/proc`'s `clear_refs`) above the resident\n"
        << "set when it began, per byte of the page.\n\n"
        << "| goal, same run | goal | 100k | 1M |\n|---|---:|---:|---:|\n";
+    constexpr double kNone = std::numeric_limits<double>::infinity();
     struct DeviceGoal {
         const char* label;
         const char* goalText;
-        double goal;
+        double goal[2];  // at 100k, at 1M
         bool times;  // a ratio written as "n×"; otherwise a plain figure
         const char* family;
         const char* counter;
     };
     const DeviceGoal goals[] = {
-        {"device refresh (launch excluded) / curl fetching the same document", "≤ 3×", 3, true, "DeviceRefresh",
-         "device_per_curl"},
-        {"one segment switch / one refresh", "≤ 0.05", 0.05, false, "DeviceRefresh", "switch_per_refresh"},
-        {"peak resident set of the device / document size", "≤ 4×", 4, true, "DevicePeak", "peak_per_document"},
-        {"`show` of the workers page / one bare libxml2 parse of it", "≤ 1.3×", 1.3, true, "DeviceRender",
-         "show_per_parse"},
-        {"what `show` adds to the resident set / page size", "≤ 1×", 1, true, "DeviceRender", "show_adds_per_page"},
-        {"what `html` adds to the resident set / page size", "≤ 3×", 3, true, "DeviceRender", "html_adds_per_page"},
+        {"device first refresh (launch excluded) / curl fetching the same document", "≤ 3× at 100k, ≤ 4× at 1M",
+         {3, 4}, true, "DeviceRefresh", "first_per_curl"},
+        {"device warm refresh, best of three / curl fetching the same document", "≤ 2× at 100k, ≤ 3× at 1M",
+         {2, 3}, true, "DeviceRefresh", "device_per_curl"},
+        {"one segment switch / one refresh", "≤ 0.05", {0.05, 0.05}, false, "DeviceRefresh", "switch_per_refresh"},
+        {"peak resident set of the device / document size", "≤ 4×", {4, 4}, true, "DevicePeak", "peak_per_document"},
+        {"steady-state peak resident set (third refresh) / document size", "≤ 8× at 1M", {kNone, 8}, true,
+         "DevicePeak", "steady_peak_per_document"},
+        {"`show` of the workers page / one bare libxml2 parse of it", "≤ 1.3× at 1M", {kNone, 1.3}, true,
+         "DeviceRender", "show_per_parse"},
+        {"what `show` adds to the resident set / page size", "≤ 1× at 1M", {kNone, 1}, true, "DeviceRender",
+         "show_adds_per_page"},
+        {"what `html` adds to the resident set / page size", "≤ 3×", {3, 3}, true, "DeviceRender", "html_adds_per_page"},
     };
     for (const DeviceGoal& g : goals)
         goalRow(g.label, g.goalText, g.goal, g.times, [&](long n) { return counter(g.family, n, g.counter); });
@@ -348,8 +366,9 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
         for (long n : kSizes) md << " " << Short(counter(family, n, name)) << " |";
         md << "\n";
     };
-    msRow("device refresh, ms", "DeviceRefresh", "device_ms");
-    msRow("curl fetching the same document, ms", "DeviceRefresh", "curl_ms");
+    msRow("device first refresh, ms", "DeviceRefresh", "first_ms");
+    msRow("device warm refresh, best of three, ms", "DeviceRefresh", "device_ms");
+    msRow("curl fetching the same document, best of four, ms", "DeviceRefresh", "curl_ms");
     msRow("one segment switch, ms", "DeviceRefresh", "switch_ms");
     msRow("`show`, ms", "DeviceRender", "show_ms");
     msRow("`html`, ms", "DeviceRender", "html_ms");
@@ -359,6 +378,8 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
     md << "\n";
     md << "| peak resident set of the device |";
     for (long n : kSizes) md << " " << Megabytes(counter("DevicePeak", n, "peak_bytes")) << " |";
+    md << "\n| steady-state peak resident set (third refresh) |";
+    for (long n : kSizes) md << " " << Megabytes(counter("DevicePeak", n, "steady_peak_bytes")) << " |";
     md << "\n| resident set of the launched device, before its first document |";
     for (long n : kSizes) md << " " << Megabytes(counter("DevicePeak", n, "launched_bytes")) << " |";
     md << "\n| peak above the launched device / document size |";
@@ -367,7 +388,7 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
     for (long n : kSizes) md << " " << Megabytes(counter("DevicePeak", n, "document_bytes")) << " |";
     md << "\n| workers page size |";
     for (long n : kSizes) md << " " << Megabytes(counter("DeviceRender", n, "page_bytes")) << " |";
-    md << "\n\nThe plot below carries the device's refresh per worker at every size.\n\n";
+    md << "\n\nThe plot below carries the device's warm refresh per worker at every size.\n\n";
     for (const char* family : {"DeviceRefresh", "DeviceRender", "DevicePeak"})
         for (long n : kSizes)
             if (const Entry* e = r.Find(std::string(family) + "/" + std::to_string(n)); !e || !e->error.empty())

@@ -14,13 +14,26 @@ std::string StatsUrl(std::string_view apiKey)
     return url;
 }
 
-Platform::Json::Document ParseAccountDocument(std::string body)
+namespace {
+
+Platform::Json::Document RequireObject(Platform::Json::Document document)
 {
-    Platform::Json::Document document = Platform::Json::Document::Parse(std::move(body));
     if (!document.Root().IsObject())
         throw Platform::PlatformError(Platform::ErrorKind::DocumentUnreadable,
                                       "the statistics document is not a JSON object");
     return document;
+}
+
+}  // namespace
+
+Platform::Json::Document ParseAccountDocument(std::string body)
+{
+    return RequireObject(Platform::Json::Document::Parse(std::move(body)));
+}
+
+Platform::Json::Document ParseAccountDocumentInPlace(std::string& body)
+{
+    return RequireObject(Platform::Json::Document::ParseInPlace(body));
 }
 
 void ReadAccountStats(const Platform::Json::Document& document, AccountStats& record)

@@ -29,6 +29,8 @@ std::string StatsUrl(std::string_view apiKey);
 
 // Parses the body; fails unless it is exactly one JSON value whose root is an object.
 Platform::Json::Document ParseAccountDocument(std::string body);
+// The same, leaving the body's buffer with the caller for the next download.
+Platform::Json::Document ParseAccountDocumentInPlace(std::string& body);
 
 // Reads the root's members into `record` one after another, as far as they go: each figure
 // is stored as soon as it is read, the worker list is attached empty and receives complete

@@ -37,7 +37,12 @@ void MainViewController::ViewDidLoad()
     ReloadStats();
 }
 
-void MainViewController::DidReceiveMemoryWarning() { UIViewController::DidReceiveMemoryWarning(); }
+void MainViewController::DidReceiveMemoryWarning()
+{
+    UIViewController::DidReceiveMemoryWarning();
+    // The download buffer is kept only to spare the next refresh its page faults.
+    std::string().swap(body_);
+}
 
 // The fields, the outlets and the banner stay as they are while the view is unloaded.
 void MainViewController::ViewDidUnload() {}

@@ -73,6 +73,7 @@ protected:
     void ReloadStats();
     void LoadStats();
     void FetchStats(const std::string& apiKey);
+    void ReleaseSmallBody();
     void ShowAlert(std::string_view message, std::string_view title);
     void UpdateLabels();
     void BuildStatsPages();
@@ -82,6 +83,8 @@ private:
     static const std::string& PageText(const Foundation::SharedTextRef& page);
 
     AccountStats currentStats_;
+    // The last download's buffer, which the next one reuses when it is large.
+    std::string body_;
     // Each built page exists once: the web view's native string and its state share this buffer.
     Foundation::SharedTextRef workersPage_;
     Foundation::SharedTextRef summaryPage_;

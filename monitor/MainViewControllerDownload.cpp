@@ -24,8 +24,9 @@ void MainViewController::FetchStats(const std::string& apiKey)
     // Outside the guard: a client that cannot be made reaches LoadStats and shows no alert.
     Platform::Net::HttpClient client;
     try {
-        std::string body = client.GetText(StatsUrl(apiKey));
-        Platform::Json::Document document = ParseAccountDocument(std::move(body));
+        client.GetText(StatsUrl(apiKey), body_);
+        Platform::Json::Document document = ParseAccountDocumentInPlace(body_);
+        ReleaseSmallBody();
         currentStats_ = AccountStats{};
         ReadAccountStats(document, currentStats_);
     } catch (...) {
@@ -34,6 +35,16 @@ void MainViewController::FetchStats(const std::string& apiKey)
         ShowAlert(FetchFailedAlertMessage, FetchFailedAlertTitle);
         Platform::Console::WriteLine(description);
     }
+}
+
+void MainViewController::ReleaseSmallBody()
+{
+    // A large body is a mapping of its own (the device maps blocks from 32 MiB up): kept, the next
+    // download writes into pages already resident instead of faulting each one in anew, and it
+    // is live at the refresh's peak anyway. A smaller one is freed into the heap, which keeps it
+    // warm for the next refresh by itself; kept, it would only split the heap.
+    constexpr std::size_t kKeptBodyBytes = std::size_t{32} << 20;
+    if (body_.capacity() < kKeptBodyBytes) std::string().swap(body_);
 }
 
 void MainViewController::ShowAlert(std::string_view message, std::string_view title)

@@ -14,6 +14,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -34,6 +36,8 @@ constexpr std::size_t kMaxBigMegabytes = 256;
 constexpr std::size_t kDemoWorkers = 5;
 constexpr std::size_t kCutWorkers = 50;
 constexpr std::size_t kMegabyte = 1024 * 1024;
+// A static document goes out in pieces of at most this much.
+constexpr std::size_t kStaticPieceBytes = kMegabyte;
 constexpr char kTempPattern[] = "sample-service-XXXXXX";
 constexpr char kCertificateName[] = "certificate.pem";
 // The certificate outlives the service's longest run by this much.
@@ -152,6 +156,12 @@ struct SampleService::Server {
           notHttp(identity.Certificate(), identity.Key(), kNotHttpAnswer)
     {
         if (!http.is_valid()) throw std::runtime_error("the sample service could not set up TLS");
+        for (std::size_t workers : owner.options_.staticWorkers) {
+            if (workers > kMaxGeneratedWorkers)
+                throw std::runtime_error("the sample service generates at most " +
+                                         std::to_string(kMaxGeneratedWorkers) + " workers");
+            staticDocuments.try_emplace(workers, std::make_shared<const std::string>(GenerateAccount(workers)));
+        }
         WriteFileAtomically(certificate.File(), identity.CertificatePem());
         SSL_CTX* context = http.ssl_context();
         SSL_CTX_set_ex_data(context, ServiceIndex(), &owner);
@@ -166,7 +176,11 @@ struct SampleService::Server {
     {
         if (!Count(res)) return;
         if (auto n = Prefixed(key, kGenPrefix)) {
-            if (auto workers = WholeNumber(*n, kMaxGeneratedWorkers)) return Json(res, GenerateAccount(*workers));
+            if (auto workers = WholeNumber(*n, kMaxGeneratedWorkers)) {
+                if (auto found = staticDocuments.find(*workers); found != staticDocuments.end())
+                    return Static(res, found->second);
+                return Json(res, GenerateAccount(*workers));
+            }
         } else if (auto mb = Prefixed(key, kBigPrefix)) {
             if (auto size = WholeNumber(*mb, kMaxBigMegabytes); size && *size > 0) {
                 AccountOptions account;
@@ -232,6 +246,8 @@ struct SampleService::Server {
     httplib::SSLServer http;
     httplib::Server clearText;
     RawTlsPeer notHttp;
+    // The documents made at start-up, by worker count; read-only once the service listens.
+    std::map<std::size_t, std::shared_ptr<const std::string>> staticDocuments;
 
 private:
     // A handshake that ends because the client spoke plain HTTP to the TLS port counts as a
@@ -258,6 +274,18 @@ private:
     {
         res.status = status;
         res.set_content(body, kJson);
+    }
+
+    // The document as it stands, sent from where it lies rather than copied into the response.
+    static void Static(httplib::Response& res, std::shared_ptr<const std::string> document)
+    {
+        res.status = 200;
+        const std::size_t size = document->size();
+        res.set_content_provider(size, kJson,
+                                 [document = std::move(document)](std::size_t offset, std::size_t length,
+                                                                  httplib::DataSink& sink) {
+                                     return sink.write(document->data() + offset, std::min(length, kStaticPieceBytes));
+                                 });
     }
 
     // Counts the request; false (and a 503) once the request limit is spent.

@@ -9,12 +9,15 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace Device {
 
 // Keys, answered at Shape::kStatsPath + key:
 //   <fixture>       tests/fixtures/<fixture>.json (letters, digits, '-' and '_' only)
-//   gen-<N>         a generated account of N workers
+//   gen-<N>         a generated account of N workers: generated for each request, unless N is
+//                   one of Options::staticWorkers, whose documents are generated once, at start-up,
+//                   and served from memory
 //   fault-404, fault-500        that status with a short JSON error body
 //   fault-slow      answers only after slowDelay (or not at all once stopping)
 //   fault-cut       declares a longer body than it sends, then closes
@@ -45,6 +48,10 @@ public:
         // Where the certificate is written (and left); empty: a temporary folder that the
         // service makes and removes when it is destroyed.
         std::filesystem::path certificateFile;
+        // Worker counts whose gen-<N> documents are made before the service listens and then
+        // served as they stand, so that a client timed against the service is not timed against
+        // the generator too (as a benchmark's peer must not be).
+        std::vector<std::size_t> staticWorkers;
     };
 
     // Makes a new key and certificate, binds 127.0.0.1 and serves TLS from a background thread;

@@ -16,8 +16,10 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: sample-service [--port N] [--fixtures DIR] [--max-seconds S] [--max-requests N]\n"
-    "                      [--certificate-out FILE]\n"
+    "                      [--certificate-out FILE] [--static-workers N]...\n"
     "Serves account documents over HTTPS on 127.0.0.1 with a certificate made at start-up.\n"
+    "--static-workers N makes the document of gen-N once, before the service listens, and\n"
+    "serves it from memory (for a benchmark, whose peer must not pay the generation).\n"
     "Prints the port (a free one without --port), then the certificate's PEM file (a temporary\n"
     "one, removed at exit, without --certificate-out), each on a line of its own.\n";
 
@@ -53,6 +55,8 @@ int main(int argc, char** argv)
             options.maxDuration = std::chrono::seconds(n);
         } else if (arg == "--certificate-out" && value && *value) {
             options.certificateFile = value;
+        } else if (arg == "--static-workers" && value && ParseCount(value, 0, 2'000'000, n)) {
+            options.staticWorkers.push_back(static_cast<std::size_t>(n));
         } else if (arg == "--max-requests" && value && ParseCount(value, 1, 1'000'000'000, n)) {
             options.maxRequests = static_cast<std::size_t>(n);
         } else {

@@ -29,15 +29,11 @@ static_assert(sizeof(dom::element) <= 16 && alignof(dom::element) <= alignof(voi
 namespace {
 
 // One parser is kept between documents: a fresh parser's buffers must be faulted in anew on
-// every parse, which for large documents costs more than the parse itself. A parser whose
-// buffers total more than this is given back, so an idle application holds no more than that.
-constexpr std::size_t kRetainedBytes = 64u << 20;
-// What a parser allocates for each byte of document it can take: its structural index
-// (4 bytes), its tape (8) and its string buffer (5/3).
-constexpr std::size_t kParserBytesPerCapacityThird = 3 * 4 + 3 * 8 + 5;
-
-// The bytes that a parser of this capacity holds, as simdjson sizes its buffers.
-constexpr std::size_t ParserBytes(std::size_t capacity) { return capacity / 3 * kParserBytesPerCapacityThird + kParserBytesPerCapacityThird; }
+// every parse, which for large documents costs more than the parse itself. Only what a parse
+// touched is resident (about 3.4 bytes a document byte), but that stays resident after the
+// document is read, beside the pages then built and the shown ones. So a parser that took a
+// document above this size is given back: kept, it would raise the application's peak.
+constexpr std::size_t kRetainedCapacity = std::size_t{16} << 20;
 
 std::mutex g_spareMutex;
 std::unique_ptr<dom::parser> g_spare;
@@ -53,7 +49,7 @@ std::unique_ptr<dom::parser> TakeParser()
 
 void GiveBackParser(std::unique_ptr<dom::parser> parser)
 {
-    if (!parser || ParserBytes(parser->capacity()) > kRetainedBytes) return;
+    if (!parser || parser->capacity() > kRetainedCapacity) return;
     std::lock_guard lock(g_spareMutex);
     if (!g_spare) g_spare = std::move(parser);
 }
@@ -334,16 +330,23 @@ Document::~Document() = default;
 
 Document Document::Parse(std::string text)
 {
+    Document document = ParseInPlace(text);
+    // Freed here rather than kept beside the parse for the document's life.
+    std::string().swap(text);
+    return document;
+}
+
+Document Document::ParseInPlace(std::string& text)
+{
     auto state = std::make_unique<State>();
     const std::size_t length = text.size();
     // simdjson reads a little past the end; padding the text in place avoids a second copy.
     text.resize(length + simdjson::SIMDJSON_PADDING, ' ');
     auto parsed = state->parser->parse(text.data(), length, false);
+    text.resize(length);
     if (parsed.error()) throw Unreadable(ParseFailure(parsed.error()));
+    // The parse copied every text it holds into its own buffer: nothing points into the text.
     state->root = parsed.value_unsafe();
-    // The parse copied every text it holds into its own buffer: nothing points into the text,
-    // which is freed here rather than kept beside the parse for the document's life.
-    std::string().swap(text);
     return Document(std::move(state));
 }
 

@@ -69,6 +69,10 @@ class Document {
 public:
     // Exactly one JSON value with white space around it, valid UTF-8; anything else fails.
     static Document Parse(std::string text);
+    // The same, leaving the text with its caller: padded behind its end for the parse and then
+    // cut back to its length, its buffer kept, so that the next document can be read into it.
+    // Nothing of the Document points into the text.
+    static Document ParseInPlace(std::string& text);
 
     Value Root() const;
 

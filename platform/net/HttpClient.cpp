@@ -333,6 +333,14 @@ HttpClient::~HttpClient() { curl_easy_cleanup(static_cast<CURL*>(handle_)); }
 
 std::string HttpClient::GetText(const std::string& url)
 {
+    std::string body;
+    GetText(url, body);
+    return body;
+}
+
+void HttpClient::GetText(const std::string& url, std::string& body)
+{
+    body.clear();
     CURL* curl = static_cast<CURL*>(handle_);
     const std::vector<Route> routes = CurrentRoutes();
     const std::string trusted = CurrentTrustedCertificates().string();
@@ -358,6 +366,7 @@ std::string HttpClient::GetText(const std::string& url)
         if (left <= 0ms) throw TransferFailure(CURLE_OPERATION_TIMEDOUT, host, timeout);
 
         Received received{curl};
+        received.body.swap(body);  // the caller's buffer, empty
         curl_easy_reset(curl);
         connectTo = ConnectTo(routes, target);
         curl_easy_setopt(curl, CURLOPT_CURLU, target.url.get());
@@ -397,11 +406,14 @@ std::string HttpClient::GetText(const std::string& url)
                 throw Failed("the server at " + host + " redirected more than " + std::to_string(kMaxRedirects) +
                              " times");
             target = ParseRedirect(location, host);
+            received.body.clear();
+            body.swap(received.body);
             continue;
         }
         if (status >= 400)
             throw Failed("the server at " + host + " answered with HTTP status " + std::to_string(status));
-        return std::move(received.body);
+        body.swap(received.body);
+        return;
     }
 }
 

@@ -26,6 +26,9 @@ public:
     // for https, a server whose certificate is not trusted or does not name the URL's host
     // (checks that are never off).
     std::string GetText(const std::string& url);
+    // The same, the body put in `body` in place of what it held, in its buffer when that is large
+    // enough; on a failure `body` holds nothing of the answer.
+    void GetText(const std::string& url, std::string& body);
 
 private:
     void* handle_;  // the transfer library's handle, reused so connections can be kept

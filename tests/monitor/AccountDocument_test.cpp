@@ -84,6 +84,19 @@ TEST(AccountDocument, RecordIsFilledAsFarAsTheDocumentGoes)
     }
 }
 
+// Parsed in place, the body stays with the caller as it came, and the record reads from the parse.
+TEST(AccountDocument, BodyParsedInPlaceStaysWithTheCaller)
+{
+    std::string body = kTwoWorkers;
+    AccountStats record;
+    ReadAccountStats(ParseAccountDocumentInPlace(body), record);
+    EXPECT_EQ(body, kTwoWorkers);
+    ASSERT_TRUE(record.Workers);
+    EXPECT_EQ(record.Workers->size(), 2u);
+    std::string array = "[1]";
+    EXPECT_THROW(ParseAccountDocumentInPlace(array), Platform::PlatformError);
+}
+
 TEST(AccountDocument, WorkersKeepDocumentOrderAndTheirValues)
 {
     Outcome out = Read(kTwoWorkers);

@@ -108,6 +108,19 @@ TEST_F(HttpClientTest, ReturnsTheWholeBodyThroughTheRoute)
     EXPECT_EQ(client.GetText("https://POOL.Test" + kPath + "empty-workers"), Fixture("empty-workers.json"));
 }
 
+// The body into the caller's buffer: what it held before is gone, a failure leaves it empty.
+TEST_F(HttpClientTest, BodyReplacesWhatTheBufferHeld)
+{
+    Net::HttpClient client;
+    std::string body(Fixture("demo.json").size() * 3, 'x');
+    client.GetText(kPrefix + "demo", body);
+    EXPECT_EQ(body, Fixture("demo.json"));
+    client.GetText(kPrefix + "empty-workers", body);
+    EXPECT_EQ(body, Fixture("empty-workers.json")) << "a shorter body after a longer one";
+    EXPECT_THROW(client.GetText(kPrefix + "fault-500", body), Platform::PlatformError);
+    EXPECT_TRUE(body.empty());
+}
+
 TEST_F(HttpClientTest, ReachesLoopbackAddressesWithoutARoute)
 {
     Net::ClearRoutes();

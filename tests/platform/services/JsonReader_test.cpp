@@ -215,6 +215,23 @@ TEST(JsonDocument, ValuesStayValidWhenTheDocumentMoves)
     EXPECT_EQ(moved.Root().AsObject().Member("hashrate").ToDouble(), 1487.25);
 }
 
+// Parsed in place, the text is the caller's again, as it was: the document holds nothing of it.
+TEST(JsonDocument, ParsedInPlaceTheTextStaysWithTheCaller)
+{
+    const std::string demo = Fixture("demo.json");
+    std::string text = demo;
+    Document doc = Document::ParseInPlace(text);
+    EXPECT_EQ(text, demo);
+    std::fill(text.begin(), text.end(), '#');
+    auto workers = doc.Root().AsObject().Member("workers").AsObject();
+    EXPECT_EQ(workers.Names()[0], "rig-07.ams");
+    EXPECT_EQ(workers.Member("gpu-box-3").AsObject().Member("shares").ToInt64(), 90412);
+
+    std::string broken = "{\"a\": [1,";
+    EXPECT_THROW(Document::ParseInPlace(broken), Platform::PlatformError);
+    EXPECT_EQ(broken, "{\"a\": [1,") << "a failed parse gives the text back too";
+}
+
 std::size_t ResidentBytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -223,7 +240,8 @@ std::size_t ResidentBytes()
     return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// The reader keeps one parser between documents, but never one that holds more than 64 MiB:
+// The reader keeps one parser between documents, but never one that took a document above 16 MiB
+// (whose buffers hold 64 MiB and more):
 // once a large document is gone, the resident set comes back to within that of where it was.
 // (A bound on memory, not a timing; the sanitizers' allocators keep what is freed, so they skip it.)
 // GCC names AddressSanitizer with a macro, Clang 14 only through __has_feature.

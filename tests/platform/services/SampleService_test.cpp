@@ -134,6 +134,26 @@ TEST_F(SampleServiceTest, ServesFixturesAndGeneratedAccounts)
     Document::Parse(big);
 }
 
+// A static document is made once and sent whole, over several pieces, as the generator makes it;
+// other counts are still generated for each request.
+TEST(SampleServiceStatic, ServesDocumentsMadeAtStartUp)
+{
+    Device::SampleService::Options options;
+    options.maxDuration = 120s;
+    options.staticWorkers = {40'000, 0};
+    Device::SampleService service(options);
+    Net::SetLoopbackOnly(true);
+    Net::SetTrustedCertificates(service.CertificateFile());
+    Net::HttpClient client;
+    const std::string large = client.GetText(Url(service, "gen-40000"));
+    EXPECT_GT(large.size(), std::size_t{2} << 20) << "more than one piece";
+    EXPECT_EQ(large, Device::GenerateAccount(40'000));
+    EXPECT_EQ(client.GetText(Url(service, "gen-40000")), large) << "served again";
+    EXPECT_EQ(client.GetText(Url(service, "gen-0")), Device::GenerateAccount(0));
+    EXPECT_EQ(client.GetText(Url(service, "gen-7")), Device::GenerateAccount(7));
+    Net::SetTrustedCertificates({});
+}
+
 // Each fault-kind key breaks exactly its member; the first worker still reads.
 TEST_F(SampleServiceTest, WrongKindFaultsFailTheirMemberOnly)
 {
