@@ -232,7 +232,7 @@ Simulator::~Simulator()
     try {
         if (running_) Quit();
     } catch (const std::exception& e) {
-        Platform::Console::WriteLine(std::string("device: ending the application failed: ") + e.what());
+        Platform::Console::WriteLine(std::string("device: ending the application failed: ") + Platform::MessageOf(e));
     }
     Platform::Console::SetSink(std::move(previousSink_));
     ResetHooks();
@@ -286,7 +286,7 @@ void Simulator::ReportUnreadableKeychain()
     try {
         Platform::Keychain::Default().Check();
     } catch (const std::exception& e) {
-        Platform::Console::WriteLine(std::string(DeviceLinePrefix) + e.what());
+        Platform::Console::WriteLine(std::string(DeviceLinePrefix) + Platform::MessageOf(e));
     }
 }
 
@@ -453,7 +453,7 @@ void Simulator::Perform(const Command& command, std::ostream& out)
         case CommandKind::Quit: break;  // the session ends it before it becomes an event
         }
     } catch (const CommandError& e) {
-        out << ErrorPrefix << e.what() << "\n";
+        out << ErrorPrefix << Platform::MessageOf(e) << "\n";
     }
     out.flush();
 }
