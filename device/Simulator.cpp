@@ -117,10 +117,9 @@ void SelectSegment(const std::string& id, int index)
 // refused before anything changes.
 void RequireUtf8(std::string_view verb, const std::string& text, std::string_view keeps)
 {
-    std::size_t valid = Foundation::Utf8ValidPrefix(text);
-    if (valid == text.size()) return;
-    throw CommandError(std::string(verb) + ": the text is not UTF-8 (byte " + std::to_string(valid + 1) + " of " +
-                       std::to_string(text.size()) + " starts no UTF-8 sequence); " + std::string(keeps));
+    std::string message = Foundation::NotUtf8Message("the text", text);
+    if (message.empty()) return;
+    throw CommandError(std::string(verb) + ": " + message + "; " + std::string(keeps));
 }
 
 void TypeInto(const std::string& id, const std::string& text)

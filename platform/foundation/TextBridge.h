@@ -2,6 +2,7 @@
 // A U+0000 inside and a leading U+FEFF cross whole; bytes that are not UTF-8 are a failure.
 #pragma once
 
+#include "platform/base/Utf8.h"
 #include "platform/objc/Runtime.h"
 
 #include <memory>
@@ -20,8 +21,8 @@ ObjCRuntime::Handle InitNativeString(ObjCRuntime::Handle allocated, std::string_
 // surrogate) raises the InvalidText failure. A shared string's bytes are taken as they are.
 std::optional<std::string> NativeStringText(ObjCRuntime::Handle string);
 
-// Where the bytes stop being UTF-8 (their length when they are UTF-8).
-std::size_t Utf8ValidPrefix(std::string_view text);
+using Platform::Utf8ValidPrefix;
+using Platform::NotUtf8Message;
 
 // An immutable UTF-8 text, checked once when it is made, that C++ and native strings share: the
 // zero-copy form of the crossing above, for texts too long to copy at every use (a page).
