@@ -106,10 +106,12 @@ namespace {
 // form those need is made only when one of them is first used.
 constexpr const char* SharedStringClassName = "PlatformSharedString";
 constexpr const char* SharedStringVariable = "_platformSharedText";
+constexpr const char* RangeExceptionName = "NSRangeException";
 
 struct SharedStringState {
     SharedTextRef text;
-    bool measured = false;
+    // Measured once, by whichever thread asks first; a failure (bad_alloc) leaves it unmeasured.
+    std::once_flag measured;
     bool ascii = false;
     std::size_t length = 0;               // in UTF-16 units
     std::vector<unsigned short> units;    // only when the text is not all ASCII
@@ -124,34 +126,37 @@ SharedStringState* StateOf(Handle self)
 
 void Measure(SharedStringState& state)
 {
-    if (state.measured) return;
-    state.measured = true;
-    const std::string& text = state.text->Text();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    state.ascii = true;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (bytes[i] >= 0x80) state.ascii = false;
-    if (state.ascii) {
-        state.length = text.size();
-        return;
-    }
-    // The text was checked as UTF-8 when it was made, so each sequence is whole.
-    state.units.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char lead = bytes[i];
-        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (bytes[i + k] & 0x3F);
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            state.units.push_back(static_cast<unsigned short>(0xD800 + (code >> 10)));
-            state.units.push_back(static_cast<unsigned short>(0xDC00 + (code & 0x3FF)));
-        } else {
-            state.units.push_back(static_cast<unsigned short>(code));
+    std::call_once(state.measured, [&state] {
+        const std::string& text = state.text->Text();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        bool ascii = true;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (bytes[i] >= 0x80) ascii = false;
+        if (ascii) {
+            state.ascii = true;
+            state.length = text.size();
+            return;
         }
-        i += length;
-    }
-    state.length = state.units.size();
+        // The text was checked as UTF-8 when it was made, so each sequence is whole.
+        std::vector<unsigned short> units;
+        units.reserve(text.size());
+        for (std::size_t i = 0; i < text.size();) {
+            unsigned char lead = bytes[i];
+            std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (bytes[i + k] & 0x3F);
+            if (code >= 0x10000) {
+                code -= 0x10000;
+                units.push_back(static_cast<unsigned short>(0xD800 + (code >> 10)));
+                units.push_back(static_cast<unsigned short>(0xDC00 + (code & 0x3FF)));
+            } else {
+                units.push_back(static_cast<unsigned short>(code));
+            }
+            i += length;
+        }
+        state.length = units.size();
+        state.units = std::move(units);
+    });
 }
 
 unsigned long SharedLength(Handle self, Selector)
@@ -162,13 +167,15 @@ unsigned long SharedLength(Handle self, Selector)
     return state->length;
 }
 
-// Out of range answers 0 (simplified: NSString raises a range exception there).
+// Out of range raises NSRangeException, as the platform's own strings do.
 unsigned short SharedCharacterAt(Handle self, Selector, unsigned long index)
 {
     SharedStringState* state = StateOf(self);
-    if (!state || !state->text) return 0;
-    Measure(*state);
-    if (index >= state->length) return 0;
+    const std::size_t length = state && state->text ? (Measure(*state), state->length) : 0;
+    if (index >= length)
+        RaiseNativeException(RangeExceptionName, "-[" + std::string(SharedStringClassName) + " characterAtIndex:]: index " +
+                                                     std::to_string(index) + " is out of range (length " +
+                                                     std::to_string(length) + ")");
     return state->ascii ? static_cast<unsigned char>(state->text->Text()[index]) : state->units[index];
 }
 
@@ -178,6 +185,8 @@ Handle SharedCopy(Handle self, Selector)
     static const Selector retainSel = Sel("retain");
     return Send<Handle>(self, retainSel);
 }
+
+Handle SharedCopyWithZone(Handle self, Selector selector, const void*) { return SharedCopy(self, selector); }
 
 void SharedDealloc(Handle self, Selector selector)
 {
@@ -195,10 +204,11 @@ ClassHandle SharedStringClass()
     std::call_once(once, [] {
         RegisterClasses({{SharedStringClassName,
                           "NSString",
-                          {{SharedStringVariable, "^v", PointerSize, PointerAlignmentLog2}},
+                          {VariableOf<const void*>(SharedStringVariable)},
                           {InstanceMethod<&SharedLength>("length"),
                            InstanceMethod<&SharedCharacterAt>("characterAtIndex:"),
                            InstanceMethod<&SharedCopy>("copy"),
+                           InstanceMethod<&SharedCopyWithZone>("copyWithZone:"),
                            InstanceMethod<&SharedDealloc>("dealloc")}}});
     });
     static ClassHandle cls = GetClass(SharedStringClassName);

@@ -17,6 +17,10 @@ namespace ObjCRuntime {
 // native frames above it are made to unwind with.
 [[noreturn]] void RaiseFromMethod();
 
+// Inside a method implementation: raises an NSException of that name and reason, as the
+// platform's own methods raise them (NSRangeException, say), for native callers to catch.
+[[noreturn]] void RaiseNativeException(const char* name, const std::string& reason);
+
 // A direct call of a native function rather than a send (GNUstep's start-up, say): an exception
 // it raises becomes the PlatformError that a send makes of it, here, while the raised object
 // still lives; a caller further up would find it released with the pools it unwound.
