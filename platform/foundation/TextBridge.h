@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/Utf8.h"
+#include "platform/objc/NativeString.h"
 #include "platform/objc/Runtime.h"
 
 #include <memory>
@@ -12,11 +13,8 @@
 
 namespace Foundation {
 
-// A new native string of exactly these UTF-8 bytes, owned by the caller. Bytes that are not
-// UTF-8 raise the InvalidText failure; nothing is made.
-ObjCRuntime::Handle NewNativeString(std::string_view text);
-// Initialises an allocated string (alloc's result, consumed as init consumes it) the same way.
-ObjCRuntime::Handle InitNativeString(ObjCRuntime::Handle allocated, std::string_view text);
+using ObjCRuntime::InitNativeString;
+using ObjCRuntime::NewNativeString;
 // The whole UTF-8 text of a native string; none for nil. A string with no UTF-8 form (a lone
 // surrogate) raises the InvalidText failure. A shared string's bytes are taken as they are.
 std::optional<std::string> NativeStringText(ObjCRuntime::Handle string);

@@ -5,7 +5,7 @@
 
 #include "platform/base/ForeignException.h"
 #include "platform/base/PlatformError.h"
-#include "platform/foundation/TextBridge.h"
+#include "platform/objc/NativeString.h"
 #include "platform/objc/Registration.h"
 #include "platform/objc/TypedSends.h"
 
@@ -33,7 +33,7 @@ Handle HandledNativeException()
 std::string TextOfMember(Handle object, const char* getter)
 {
     try {
-        return Foundation::NativeStringText(Send<Handle>(object, Sel(getter))).value_or("(none)");
+        return TextOfNativeString(Send<Handle>(object, Sel(getter))).value_or("(none)");
     } catch (const Platform::PlatformError&) {
         return "(not readable as UTF-8)";
     }
@@ -124,8 +124,8 @@ void RaiseNativeException(const char* name, const std::string& reason)
     static const Selector autoreleaseSel = Sel("autorelease");
     static const Selector raiseSel = Sel("raise");
     static const Selector releaseSel = Sel("release");
-    Handle nameText = Foundation::NewNativeString(name);
-    Handle reasonText = Foundation::NewNativeString(reason);
+    Handle nameText = NewNativeString(name);
+    Handle reasonText = NewNativeString(reason);
     Handle raised = Send<Handle>(Send<Handle>(GetClass("NSException"), allocSel), initSel, nameText, reasonText, Handle{});
     Send<void>(nameText, releaseSel);
     Send<void>(reasonText, releaseSel);
@@ -145,12 +145,12 @@ void RaiseFromMethod()
     static const Selector initSel = Sel("initWithName:reason:userInfo:");
     static const Selector raiseSel = Sel("raise");
     static const Selector releaseSel = Sel("release");
-    Handle name = Foundation::NewNativeString(CppFailureExceptionName);
+    Handle name = NewNativeString(CppFailureExceptionName);
     Handle text = nullptr;
     try {
-        text = Foundation::NewNativeString(reason);
+        text = NewNativeString(reason);
     } catch (const Platform::PlatformError&) {
-        text = Foundation::NewNativeString("a C++ failure whose description is not UTF-8 text");
+        text = NewNativeString("a C++ failure whose description is not UTF-8 text");
     }
     Handle raised = Send<Handle>(Send<Handle>(CarrierClass(), allocSel), initSel, name, text, Handle{});
     Send<void>(name, releaseSel);
