@@ -71,28 +71,21 @@ std::string NotUtf8(std::string_view what, std::string_view text)
 }
 
 // Foundation takes every environment variable as UTF-8 text when it starts, and stops on one that
-// is not, such as PWD in a working directory whose name is not UTF-8. The device needs none of
-// them (a path it is given is made absolute, and a default one is checked before use). GNUstep
-// reads the environment the process began with, which unsetenv does not change, so the device
-// starts itself again without them, with a note naming each unless it is PWD or OLDPWD, which
-// only repeat working directories.
-void LeaveOutNonUtf8Environment(char** argv)
+// is not. PWD and OLDPWD only record working directories, which the device never reads (a path
+// it is given is made absolute), so in a directory whose name is not UTF-8 the device starts
+// itself again without them: GNUstep reads the environment the process began with, which
+// unsetenv does not change. Every other variable is left as it is, and the checks below name it.
+void LeaveOutWorkingDirectoryRecords(char** argv)
 {
     std::vector<char*> kept;
-    std::vector<std::string> names;
+    bool leftOut = false;
     for (char** entry = environ; *entry; ++entry) {
         std::string_view text = *entry;
-        if (Foundation::Utf8ValidPrefix(text) == text.size()) kept.push_back(*entry);
-        else names.emplace_back(text.substr(0, text.find('=')));
+        const bool record = text.starts_with("PWD=") || text.starts_with("OLDPWD=");
+        if (record && Foundation::Utf8ValidPrefix(text) != text.size()) leftOut = true;
+        else kept.push_back(*entry);
     }
-    if (names.empty()) return;
-    for (const std::string& name : names) {
-        if (name == "PWD" || name == "OLDPWD") continue;
-        if (Foundation::Utf8ValidPrefix(name) == name.size())
-            std::cerr << "pool-device: the environment variable " << name << " is not UTF-8; the device runs without it\n";
-        else
-            std::cerr << "pool-device: an environment variable whose name is not UTF-8 is left out\n";
-    }
+    if (!leftOut) return;
     kept.push_back(nullptr);
     ::execve("/proc/self/exe", argv, kept.data());
     // Still here: the start-up goes on, and says what stops it.
@@ -165,7 +158,7 @@ int main(int argc, char** argv)
 
     Arguments args;
     if (int status = Parse(argc, argv, args)) return status;
-    LeaveOutNonUtf8Environment(argv);
+    LeaveOutWorkingDirectoryRecords(argv);
 
     std::ifstream scriptFile;
     if (args.script) {
