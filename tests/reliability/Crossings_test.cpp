@@ -30,7 +30,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -202,9 +201,9 @@ Outcome RunDevice(const Scratch& scratch, std::vector<std::string> arguments, co
 
 std::string RateLine(const std::string& screen)
 {
-    std::smatch match;
-    std::regex rate(R"(\[rateLabel\][^\n]*)");
-    return std::regex_search(screen, match, rate) ? match.str() : std::string("(no rate label)");
+    const std::size_t start = screen.find("[rateLabel]");
+    if (start == std::string::npos) return "(no rate label)";
+    return screen.substr(start, screen.find('\n', start) - start);
 }
 
 // ---- The rows
@@ -456,7 +455,7 @@ void SharedStringAnswersAsAnImmutableString()
         EXPECT_THAT(e.Message(), ::testing::StartsWith("NSRangeException: "));
     }
     EXPECT_EQ(Send<unsigned short>(string, Sel("characterAtIndex:"), 2ul), 'c');
-    Handle copy = Send<Handle>(string, Sel("copyWithZone:"), Handle{});
+    Handle copy = Send<Handle>(string, Sel("copyWithZone:"), static_cast<const void*>(nullptr));
     EXPECT_EQ(copy, string);
     Send<void>(copy, Sel("release"));
     Send<void>(string, Sel("release"));
