@@ -117,10 +117,9 @@ void SelectSegment(const std::string& id, int index)
 // refused before anything changes.
 void RequireUtf8(std::string_view verb, const std::string& text, std::string_view keeps)
 {
-    std::size_t valid = Foundation::Utf8ValidPrefix(text);
-    if (valid == text.size()) return;
-    throw CommandError(std::string(verb) + ": the text is not UTF-8 (byte " + std::to_string(valid + 1) + " of " +
-                       std::to_string(text.size()) + " starts no UTF-8 sequence); " + std::string(keeps));
+    std::string message = Foundation::NotUtf8Message("the text", text);
+    if (message.empty()) return;
+    throw CommandError(std::string(verb) + ": " + message + "; " + std::string(keeps));
 }
 
 void TypeInto(const std::string& id, const std::string& text)
@@ -232,7 +231,7 @@ Simulator::~Simulator()
     try {
         if (running_) Quit();
     } catch (const std::exception& e) {
-        Platform::Console::WriteLine(std::string("device: ending the application failed: ") + e.what());
+        Platform::Console::WriteLine(std::string("device: ending the application failed: ") + Platform::MessageOf(e));
     }
     Platform::Console::SetSink(std::move(previousSink_));
     ResetHooks();
@@ -286,7 +285,7 @@ void Simulator::ReportUnreadableKeychain()
     try {
         Platform::Keychain::Default().Check();
     } catch (const std::exception& e) {
-        Platform::Console::WriteLine(std::string(DeviceLinePrefix) + e.what());
+        Platform::Console::WriteLine(std::string(DeviceLinePrefix) + Platform::MessageOf(e));
     }
 }
 
@@ -453,7 +452,7 @@ void Simulator::Perform(const Command& command, std::ostream& out)
         case CommandKind::Quit: break;  // the session ends it before it becomes an event
         }
     } catch (const CommandError& e) {
-        out << ErrorPrefix << e.what() << "\n";
+        out << ErrorPrefix << Platform::MessageOf(e) << "\n";
     }
     out.flush();
 }

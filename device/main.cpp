@@ -6,6 +6,7 @@
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/TextBridge.h"
+#include "platform/locale/DeviceLocale.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -63,10 +65,43 @@ bool ReadPort(std::string_view text, int& port)
 // reaches it as a native string: other bytes would stop it inside its own start-up.
 std::string NotUtf8(std::string_view what, std::string_view text)
 {
-    std::size_t valid = Foundation::Utf8ValidPrefix(text);
-    if (valid == text.size()) return {};
-    return std::string(what) + " is not UTF-8 text (byte " + std::to_string(valid + 1) + " of " +
-           std::to_string(text.size()) + "); the device takes directory, file and locale names in UTF-8 only";
+    std::string message = Foundation::NotUtf8Message(what, text);
+    if (message.empty()) return {};
+    return message + "; the device takes directory, file and locale names in UTF-8 only";
+}
+
+// Foundation takes every environment variable as UTF-8 text when it starts, and stops on one that
+// is not. PWD and OLDPWD only record working directories, which the device never reads (a path
+// it is given is made absolute), so in a directory whose name is not UTF-8 the device starts
+// itself again without them: GNUstep reads the environment the process began with, which
+// unsetenv does not change. Every other variable is left as it is, and the checks below name it.
+void LeaveOutWorkingDirectoryRecords(char** argv)
+{
+    std::vector<char*> kept;
+    bool leftOut = false;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view text = *entry;
+        const bool record = text.starts_with("PWD=") || text.starts_with("OLDPWD=");
+        if (record && Foundation::Utf8ValidPrefix(text) != text.size()) leftOut = true;
+        else kept.push_back(*entry);
+    }
+    if (!leftOut) return;
+    kept.push_back(nullptr);
+    ::execve("/proc/self/exe", argv, kept.data());
+    // Still here: the start-up goes on, and says what stops it.
+}
+
+// The locale named on the command line, else the environment's; empty when the platform has no
+// data for it, with the mistake said.
+std::string ChosenLocale(const std::string& argument, std::string& mistake)
+{
+    const std::string locale = argument.empty() ? Platform::DeviceLocale::CurrentIdentifier()
+                                                : Platform::DeviceLocale::LocaleNamed(argument);
+    if (Platform::DeviceLocale::HasLocaleData(locale)) return locale;
+    mistake = "the locale '" + locale + "'" +
+              (argument.empty() ? " (from LC_ALL, LC_NUMERIC or LANG)" : std::string()) +
+              " is not one the device has data for";
+    return {};
 }
 
 // Nonzero: the exit status of a mistake in the arguments.
@@ -123,6 +158,7 @@ int main(int argc, char** argv)
 
     Arguments args;
     if (int status = Parse(argc, argv, args)) return status;
+    LeaveOutWorkingDirectoryRecords(argv);
 
     std::ifstream scriptFile;
     if (args.script) {
@@ -150,6 +186,8 @@ int main(int argc, char** argv)
         }
         Foundation::PlaceUserDefaults(directory.DefaultsDirectory(), argv);
         Foundation::AutoreleasePool pool;
+        std::string localeMistake;
+        if (ChosenLocale(args.locale, localeMistake).empty()) return Mistake(localeMistake);
 
         Device::Simulator::Options options;
         options.directory = directory.Root();

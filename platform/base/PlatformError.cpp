@@ -24,13 +24,19 @@ std::string_view KindName(ErrorKind kind)
 }
 
 PlatformError::PlatformError(ErrorKind kind, const std::string& message)
-    : std::runtime_error(message), kind_(kind)
+    : std::runtime_error(message), kind_(kind), message_(message)
 {
 }
 
 std::string PlatformError::Description() const
 {
-    return std::string(KindName(kind_)) + ": " + what();
+    return std::string(KindName(kind_)) + ": " + message_;
+}
+
+std::string MessageOf(const std::exception& failure)
+{
+    if (const auto* platform = dynamic_cast<const PlatformError*>(&failure)) return platform->Message();
+    return failure.what();
 }
 
 PlatformError ArgumentNullError(std::string_view argumentName)

@@ -29,12 +29,18 @@ public:
     PlatformError(ErrorKind kind, const std::string& message);
 
     ErrorKind Kind() const noexcept { return kind_; }
+    // The whole message, by length: what() ends at a NUL that a quoted text may hold.
+    const std::string& Message() const noexcept { return message_; }
     // "Kind: message", the form a console line takes.
     std::string Description() const;
 
 private:
     ErrorKind kind_;
+    std::string message_;
 };
+
+// The whole message of any failure: a PlatformError's by length, another's what().
+std::string MessageOf(const std::exception& failure);
 
 // The argument-null error, carrying the argument's name.
 PlatformError ArgumentNullError(std::string_view argumentName);

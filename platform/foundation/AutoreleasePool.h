@@ -1,19 +1,11 @@
-// A scope with a native autorelease pool: objects autoreleased inside are released at its end.
+// A scope with a native autorelease pool, as Foundation's wrappers name it; the object bridge
+// below keeps the class.
 #pragma once
 
-#include "platform/objc/Runtime.h"
+#include "platform/objc/AutoreleasePool.h"
 
 namespace Foundation {
 
-class AutoreleasePool {
-public:
-    AutoreleasePool();
-    ~AutoreleasePool();
-    AutoreleasePool(const AutoreleasePool&) = delete;
-    AutoreleasePool& operator=(const AutoreleasePool&) = delete;
-
-private:
-    ObjCRuntime::Handle pool_;
-};
+using ObjCRuntime::AutoreleasePool;
 
 }  // namespace Foundation

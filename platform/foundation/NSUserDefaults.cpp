@@ -188,11 +188,11 @@ void PlaceUserDefaults(const std::filesystem::path& directory, char** argv)
     AutoreleasePool pool;
     int argc = 0;
     while (argv[argc]) ++argc;
-    GSInitializeProcess(argc, argv, environ);
+    CallNative([&] { GSInitializeProcess(argc, argv, environ); });
 
     // Asking for the defaults' folder reads the configuration now: one read before this one (a
     // path asked for earlier in the process) would leave the defaults in the user's home.
-    const std::optional<std::string> root = NSString::TextFrom(GSDefaultsRootForUser(NSUserName()));
+    const std::optional<std::string> root = NSString::TextFrom(CallNative([] { return GSDefaultsRootForUser(NSUserName()); }));
     if (!root || fs::path(*root).lexically_normal() != dir)
         throw Platform::PlatformError(Platform::ErrorKind::Runtime,
                                       "the user defaults could not be placed in " + dir.string() +

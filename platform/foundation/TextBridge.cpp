@@ -2,7 +2,6 @@
 #include "platform/foundation/TextBridge.h"
 
 #include "platform/base/PlatformError.h"
-#include "platform/foundation/AutoreleasePool.h"
 #include "platform/objc/Registration.h"
 #include "platform/objc/TypedSends.h"
 
@@ -14,140 +13,10 @@ namespace Foundation {
 
 using namespace ObjCRuntime;
 
-namespace {
-
-constexpr unsigned long Utf8Encoding = 4;  // NSUTF8StringEncoding
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-// Any one ASCII character: put before a leading U+FEFF, which the platform's initialisers drop.
-constexpr char Shield = ' ';
-
-struct Range {
-    unsigned long location;
-    unsigned long length;
-};
-
-Platform::PlatformError NotUtf8(std::string_view text)
-{
-    std::size_t at = Utf8ValidPrefix(text);
-    std::string where = at < text.size() ? "byte " + std::to_string(at + 1) + " of " + std::to_string(text.size()) +
-                                               " starts no UTF-8 sequence"
-                                         : "the platform refused it";
-    return Platform::PlatformError(Platform::ErrorKind::InvalidText, "the text is not UTF-8 (" + where + ")");
-}
-
-}  // namespace
-
-std::size_t Utf8ValidPrefix(std::string_view text)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t size = text.size();
-    std::size_t i = 0;
-    constexpr std::uint64_t HighBits = 0x8080808080808080u;
-    constexpr std::size_t BlockWords = 8;
-    constexpr std::size_t BlockSize = BlockWords * sizeof(std::uint64_t);
-    while (i < size) {
-        // Runs of ASCII, the bulk of a page, are passed over a block of eight words at a time
-        // (one test for the block, so the compiler may use vector loads), then a word at a time.
-        while (size - i >= BlockSize) {
-            std::uint64_t any = 0;
-            for (std::size_t k = 0; k < BlockWords; ++k) {
-                std::uint64_t word;
-                std::memcpy(&word, bytes + i + k * sizeof word, sizeof word);
-                any |= word;
-            }
-            if (any & HighBits) break;
-            i += BlockSize;
-        }
-        std::uint64_t word;
-        while (size - i >= sizeof word) {
-            std::memcpy(&word, bytes + i, sizeof word);
-            if (word & HighBits) break;
-            i += sizeof word;
-        }
-        if (i == size) break;
-        unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-        else if (lead == 0xE0) length = 3, low = 0xA0;
-        else if (lead == 0xED) length = 3, high = 0x9F;  // no surrogates
-        else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
-        else if (lead == 0xF0) length = 4, low = 0x90;
-        else if (lead == 0xF4) length = 4, high = 0x8F;  // nothing past U+10FFFF
-        else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-        else return i;
-        if (size - i < length) return i;
-        if (bytes[i + 1] < low || bytes[i + 1] > high) return i;
-        for (std::size_t k = 2; k < length; ++k)
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return i;
-        i += length;
-    }
-    return size;
-}
-
-Handle InitNativeString(Handle allocated, std::string_view text)
-{
-    static const Selector initBytesSel = Sel("initWithBytes:length:encoding:");
-    if (!text.starts_with(ByteOrderMark)) {
-        Handle made = Send<Handle>(allocated, initBytesSel, static_cast<const void*>(text.data()),
-                                   static_cast<unsigned long>(text.size()), Utf8Encoding);
-        if (!made) throw NotUtf8(text);
-        return made;
-    }
-    // Initialisers drop every leading U+FEFF, a mutable string's deletion does not.
-    static const Selector allocSel = Sel("alloc");
-    static const Selector deleteSel = Sel("deleteCharactersInRange:");
-    static const Selector initStringSel = Sel("initWithString:");
-    static const Selector releaseSel = Sel("release");
-    std::string shielded;
-    shielded.reserve(text.size() + 1);
-    shielded += Shield;
-    shielded += text;
-    Handle mutableText = Send<Handle>(Send<Handle>(GetClass("NSMutableString"), allocSel), initBytesSel,
-                                      static_cast<const void*>(shielded.data()),
-                                      static_cast<unsigned long>(shielded.size()), Utf8Encoding);
-    if (!mutableText) {
-        Send<void>(allocated, releaseSel);
-        throw NotUtf8(text);
-    }
-    Handle made = nullptr;
-    try {
-        Send<void>(mutableText, deleteSel, Range{0, 1});
-        made = Send<Handle>(allocated, initStringSel, mutableText);
-    } catch (...) {
-        Send<void>(mutableText, releaseSel);
-        throw;
-    }
-    Send<void>(mutableText, releaseSel);
-    return made;
-}
-
-Handle NewNativeString(std::string_view text)
-{
-    static const Selector allocSel = Sel("alloc");
-    return InitNativeString(Send<Handle>(GetClass("NSString"), allocSel), text);
-}
-
 std::optional<std::string> NativeStringText(Handle string)
 {
-    if (!string) return std::nullopt;
     if (SharedTextRef shared = SharedTextOf(string)) return shared->Text();
-    static const Selector dataSel = Sel("dataUsingEncoding:");
-    static const Selector bytesSel = Sel("bytes");
-    static const Selector lengthSel = Sel("length");
-    // The data is the pool's: a long-lived outer pool would keep every read's copy.
-    AutoreleasePool pool;
-    Handle data = Send<Handle>(string, dataSel, Utf8Encoding);
-    if (!data)
-        throw Platform::PlatformError(Platform::ErrorKind::InvalidText,
-                                      "a native string has no UTF-8 form (it holds a lone surrogate)");
-    const char* bytes = Send<const char*>(data, bytesSel);
-    unsigned long length = Send<unsigned long>(data, lengthSel);
-    return length ? std::string(bytes, length) : std::string();
+    return TextOfNativeString(string);
 }
 
 // ---- Shared texts
@@ -159,10 +28,12 @@ namespace {
 // form those need is made only when one of them is first used.
 constexpr const char* SharedStringClassName = "PlatformSharedString";
 constexpr const char* SharedStringVariable = "_platformSharedText";
+constexpr const char* RangeExceptionName = "NSRangeException";
 
 struct SharedStringState {
     SharedTextRef text;
-    bool measured = false;
+    // Measured once, by whichever thread asks first; a failure (bad_alloc) leaves it unmeasured.
+    std::once_flag measured;
     bool ascii = false;
     std::size_t length = 0;               // in UTF-16 units
     std::vector<unsigned short> units;    // only when the text is not all ASCII
@@ -177,34 +48,37 @@ SharedStringState* StateOf(Handle self)
 
 void Measure(SharedStringState& state)
 {
-    if (state.measured) return;
-    state.measured = true;
-    const std::string& text = state.text->Text();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    state.ascii = true;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (bytes[i] >= 0x80) state.ascii = false;
-    if (state.ascii) {
-        state.length = text.size();
-        return;
-    }
-    // The text was checked as UTF-8 when it was made, so each sequence is whole.
-    state.units.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char lead = bytes[i];
-        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (bytes[i + k] & 0x3F);
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            state.units.push_back(static_cast<unsigned short>(0xD800 + (code >> 10)));
-            state.units.push_back(static_cast<unsigned short>(0xDC00 + (code & 0x3FF)));
-        } else {
-            state.units.push_back(static_cast<unsigned short>(code));
+    std::call_once(state.measured, [&state] {
+        const std::string& text = state.text->Text();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        bool ascii = true;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (bytes[i] >= 0x80) ascii = false;
+        if (ascii) {
+            state.ascii = true;
+            state.length = text.size();
+            return;
         }
-        i += length;
-    }
-    state.length = state.units.size();
+        // The text was checked as UTF-8 when it was made, so each sequence is whole.
+        std::vector<unsigned short> units;
+        units.reserve(text.size());
+        for (std::size_t i = 0; i < text.size();) {
+            unsigned char lead = bytes[i];
+            std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (bytes[i + k] & 0x3F);
+            if (code >= 0x10000) {
+                code -= 0x10000;
+                units.push_back(static_cast<unsigned short>(0xD800 + (code >> 10)));
+                units.push_back(static_cast<unsigned short>(0xDC00 + (code & 0x3FF)));
+            } else {
+                units.push_back(static_cast<unsigned short>(code));
+            }
+            i += length;
+        }
+        state.length = units.size();
+        state.units = std::move(units);
+    });
 }
 
 unsigned long SharedLength(Handle self, Selector)
@@ -215,13 +89,15 @@ unsigned long SharedLength(Handle self, Selector)
     return state->length;
 }
 
-// Out of range answers 0 (simplified: NSString raises a range exception there).
+// Out of range raises NSRangeException, as the platform's own strings do.
 unsigned short SharedCharacterAt(Handle self, Selector, unsigned long index)
 {
     SharedStringState* state = StateOf(self);
-    if (!state || !state->text) return 0;
-    Measure(*state);
-    if (index >= state->length) return 0;
+    const std::size_t length = state && state->text ? (Measure(*state), state->length) : 0;
+    if (index >= length)
+        RaiseNativeException(RangeExceptionName, "-[" + std::string(SharedStringClassName) + " characterAtIndex:]: index " +
+                                                     std::to_string(index) + " is out of range (length " +
+                                                     std::to_string(length) + ")");
     return state->ascii ? static_cast<unsigned char>(state->text->Text()[index]) : state->units[index];
 }
 
@@ -231,6 +107,8 @@ Handle SharedCopy(Handle self, Selector)
     static const Selector retainSel = Sel("retain");
     return Send<Handle>(self, retainSel);
 }
+
+Handle SharedCopyWithZone(Handle self, Selector selector, const void*) { return SharedCopy(self, selector); }
 
 void SharedDealloc(Handle self, Selector selector)
 {
@@ -248,10 +126,11 @@ ClassHandle SharedStringClass()
     std::call_once(once, [] {
         RegisterClasses({{SharedStringClassName,
                           "NSString",
-                          {{SharedStringVariable, "^v", PointerSize, PointerAlignmentLog2}},
+                          {VariableOf<const void*>(SharedStringVariable)},
                           {InstanceMethod<&SharedLength>("length"),
                            InstanceMethod<&SharedCharacterAt>("characterAtIndex:"),
                            InstanceMethod<&SharedCopy>("copy"),
+                           InstanceMethod<&SharedCopyWithZone>("copyWithZone:"),
                            InstanceMethod<&SharedDealloc>("dealloc")}}});
     });
     static ClassHandle cls = GetClass(SharedStringClassName);
@@ -264,7 +143,7 @@ ClassHandle SharedStringClass()
 
 std::shared_ptr<const SharedText> SharedText::Make(std::string text)
 {
-    if (Utf8ValidPrefix(text) != text.size()) throw NotUtf8(text);
+    if (Utf8ValidPrefix(text) != text.size()) throw NotUtf8Error(text);
     return std::shared_ptr<const SharedText>(new SharedText(std::move(text)));
 }
 

@@ -2,6 +2,8 @@
 // A U+0000 inside and a leading U+FEFF cross whole; bytes that are not UTF-8 are a failure.
 #pragma once
 
+#include "platform/base/Utf8.h"
+#include "platform/objc/NativeString.h"
 #include "platform/objc/Runtime.h"
 
 #include <memory>
@@ -11,17 +13,14 @@
 
 namespace Foundation {
 
-// A new native string of exactly these UTF-8 bytes, owned by the caller. Bytes that are not
-// UTF-8 raise the InvalidText failure; nothing is made.
-ObjCRuntime::Handle NewNativeString(std::string_view text);
-// Initialises an allocated string (alloc's result, consumed as init consumes it) the same way.
-ObjCRuntime::Handle InitNativeString(ObjCRuntime::Handle allocated, std::string_view text);
+using ObjCRuntime::InitNativeString;
+using ObjCRuntime::NewNativeString;
 // The whole UTF-8 text of a native string; none for nil. A string with no UTF-8 form (a lone
 // surrogate) raises the InvalidText failure. A shared string's bytes are taken as they are.
 std::optional<std::string> NativeStringText(ObjCRuntime::Handle string);
 
-// Where the bytes stop being UTF-8 (their length when they are UTF-8).
-std::size_t Utf8ValidPrefix(std::string_view text);
+using Platform::Utf8ValidPrefix;
+using Platform::NotUtf8Message;
 
 // An immutable UTF-8 text, checked once when it is made, that C++ and native strings share: the
 // zero-copy form of the crossing above, for texts too long to copy at every use (a page).

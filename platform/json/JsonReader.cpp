@@ -2,6 +2,7 @@
 #include "platform/json/JsonReader.h"
 
 #include "platform/base/PlatformError.h"
+#include "platform/base/Utf8.h"
 
 #include <simdjson.h>
 
@@ -344,6 +345,10 @@ Document Document::ParseInPlace(std::string& text)
     text.resize(length + simdjson::SIMDJSON_PADDING, ' ');
     auto parsed = state->parser->parse(text.data(), length, false);
     text.resize(length);
+    if (parsed.error() == simdjson::UTF8_ERROR) {
+        std::string message = Platform::NotUtf8Message("the document", std::string_view(text.data(), length));
+        throw Unreadable(message.empty() ? ParseFailure(parsed.error()) : message);
+    }
     if (parsed.error()) throw Unreadable(ParseFailure(parsed.error()));
     // The parse copied every text it holds into its own buffer: nothing points into the text.
     state->root = parsed.value_unsafe();

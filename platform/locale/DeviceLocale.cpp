@@ -26,17 +26,15 @@ State& GetState()
     return *state;
 }
 
+constexpr char PosixLocale[] = "en_US_POSIX";
+
 std::string FromEnvironment()
 {
     for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
         const char* value = std::getenv(name);
-        if (!value || !*value) continue;
-        std::string text(value);
-        text = text.substr(0, text.find_first_of(".@"));
-        if (text == "C" || text == "POSIX") break;
-        return text;
+        if (value && *value) return LocaleNamed(value);
     }
-    return "en_US_POSIX";
+    return PosixLocale;
 }
 
 std::string Symbol(Handle formatter, const char* selector, const char* fallback)
@@ -73,6 +71,22 @@ NumberSymbols ReadSymbols(const std::string& identifier)
 
 }  // namespace
 
+std::string LocaleNamed(std::string_view identifier)
+{
+    std::string_view name = identifier.substr(0, identifier.find_first_of(".@"));
+    if (name == "C" || name == "POSIX") return PosixLocale;
+    return std::string(name);
+}
+
+bool HasLocaleData(const std::string& identifier)
+{
+    if (identifier == PosixLocale) return true;
+    Foundation::AutoreleasePool pool;
+    Handle available = Send<Handle>(GetClass("NSLocale"), Sel("availableLocaleIdentifiers"));
+    auto name = Foundation::NSString::FromText(identifier);
+    return Send<unsigned char>(available, Sel("containsObject:"), name->GetHandle()) != 0;  // a BOOL
+}
+
 std::string CurrentIdentifier()
 {
     State& st = GetState();
@@ -86,7 +100,7 @@ void SetCurrentIdentifier(const std::string& identifier)
     State& st = GetState();
     std::lock_guard lock(st.mutex);
     if (identifier.empty()) st.identifier.reset();
-    else st.identifier = identifier;
+    else st.identifier = LocaleNamed(identifier);
     st.symbols.reset();
 }
 

@@ -1,20 +1,27 @@
 // libcurl, loaded when the HTTP client first calls it: a launch that makes no request does not load
 // it and the score of libraries it brings. The entry points the client uses are defined here, hidden
 // in the platform library, each bound to libcurl's own on its first call.
-#include <curl/curl.h>
+#include "platform/net/CurlLibrary.h"
 
 #include <dlfcn.h>
 
-#include <cstdarg>
 #include <string>
 
 namespace {
 
 constexpr char kLibrary[] = "libcurl.so.4";
 
+// Every entry point that the client calls: a library without one of them is not used at all, so
+// that no call can answer as if libcurl had failed at its own work.
+constexpr const char* kEntryPoints[] = {
+    "curl_global_init", "curl_easy_strerror", "curl_easy_init",      "curl_easy_cleanup", "curl_easy_reset",
+    "curl_easy_perform", "curl_easy_setopt",  "curl_easy_getinfo",   "curl_slist_append", "curl_slist_free_all",
+    "curl_free",         "curl_url",          "curl_url_cleanup",    "curl_url_set",      "curl_url_get",
+};
+
 struct Library {
     void* handle = nullptr;
-    std::string failure;  // why it could not be loaded
+    std::string failure;  // why it cannot be used
 };
 
 const Library& Loaded()
@@ -25,14 +32,22 @@ const Library& Loaded()
         if (!loaded.handle) {
             const char* why = dlerror();
             loaded.failure = std::string("libcurl could not be loaded: ") + (why ? why : kLibrary);
+            return loaded;
+        }
+        for (const char* name : kEntryPoints) {
+            if (dlsym(loaded.handle, name) != nullptr) continue;
+            loaded.failure = std::string("libcurl (") + kLibrary + ") cannot be used: it has no entry point " + name;
+            dlclose(loaded.handle);
+            loaded.handle = nullptr;
+            break;
         }
         return loaded;
     }();
     return library;
 }
 
-// libcurl's own definition of the entry point, or null when the library or the name is missing;
-// a caller then answers as libcurl does when it cannot start.
+// libcurl's own definition of the entry point, or null when the library cannot be used; a caller
+// then answers as libcurl does when it cannot start.
 template <typename Function>
 Function* Bound(const char* name)
 {
@@ -40,7 +55,40 @@ Function* Bound(const char* name)
     return handle ? reinterpret_cast<Function*>(dlsym(handle, name)) : nullptr;
 }
 
+// curl_easy_setopt and curl_easy_getinfo are variadic: each is called with the one argument type
+// that its option or information takes, through these typed forms.
+using SetOptionFunction = CURLcode(CURL*, CURLoption, ...);
+using GetInfoFunction = CURLcode(CURL*, CURLINFO, ...);
+
+template <typename Value>
+CURLcode Set(CURL* curl, CURLoption option, Value value)
+{
+    static auto* const real = Bound<SetOptionFunction>("curl_easy_setopt");
+    return real ? real(curl, option, value) : CURLE_FAILED_INIT;
+}
+
+template <typename Value>
+CURLcode Get(CURL* curl, CURLINFO info, Value* value)
+{
+    static auto* const real = Bound<GetInfoFunction>("curl_easy_getinfo");
+    return real ? real(curl, info, value) : CURLE_FAILED_INIT;
+}
+
 }  // namespace
+
+namespace Platform::Net::Curl {
+
+const std::string& LoadFailure() { return Loaded().failure; }
+
+CURLcode SetOption(CURL* curl, CURLoption option, long value) { return Set(curl, option, value); }
+CURLcode SetOption(CURL* curl, CURLoption option, const char* value) { return Set(curl, option, value); }
+CURLcode SetOption(CURL* curl, CURLoption option, void* value) { return Set(curl, option, value); }
+CURLcode SetOption(CURL* curl, CURLoption option, curl_write_callback value) { return Set(curl, option, value); }
+
+CURLcode GetInfo(CURL* curl, CURLINFO info, long* value) { return Get(curl, info, value); }
+CURLcode GetInfo(CURL* curl, CURLINFO info, char** value) { return Get(curl, info, value); }
+
+}  // namespace Platform::Net::Curl
 
 #define POOL_CURL_ENTRY(name) static auto* const real = Bound<decltype(name)>(#name)
 
@@ -80,40 +128,6 @@ extern "C" {
 {
     POOL_CURL_ENTRY(curl_easy_perform);
     return real ? real(curl) : CURLE_FAILED_INIT;
-}
-
-// The option's number says the type of its one argument.
-[[gnu::visibility("hidden")]] CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...)
-{
-    POOL_CURL_ENTRY(curl_easy_setopt);
-    if (!real) return CURLE_FAILED_INIT;
-    va_list arguments;
-    va_start(arguments, option);
-    CURLcode code;
-    if (option < CURLOPTTYPE_OBJECTPOINT)
-        code = real(curl, option, va_arg(arguments, long));
-    else if (option < CURLOPTTYPE_FUNCTIONPOINT)
-        code = real(curl, option, va_arg(arguments, void*));
-    else if (option < CURLOPTTYPE_OFF_T)
-        code = real(curl, option, va_arg(arguments, void (*)()));
-    else if (option < CURLOPTTYPE_BLOB)
-        code = real(curl, option, va_arg(arguments, curl_off_t));
-    else
-        code = real(curl, option, va_arg(arguments, void*));
-    va_end(arguments);
-    return code;
-}
-
-// Every kind of information is written through a pointer.
-[[gnu::visibility("hidden")]] CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...)
-{
-    POOL_CURL_ENTRY(curl_easy_getinfo);
-    if (!real) return CURLE_FAILED_INIT;
-    va_list arguments;
-    va_start(arguments, info);
-    const CURLcode code = real(curl, info, va_arg(arguments, void*));
-    va_end(arguments);
-    return code;
 }
 
 [[gnu::visibility("hidden")]] curl_slist* curl_slist_append(curl_slist* list, const char* text)

@@ -2,6 +2,7 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/base/PlatformError.h"
+#include "platform/net/CurlLibrary.h"
 
 #include <curl/curl.h>
 
@@ -40,6 +41,10 @@ constexpr char kLocalhost[] = "localhost";
 // A response header larger than this is refused: libcurl holds one line of at most this much,
 // so the same bound on the whole header gives one failure for both.
 constexpr std::size_t kMaxHeaderBytes = 100 * 1024;
+// The largest body the device takes: a server that never ends its body, or declares more, is
+// refused here rather than taking the device's memory.
+constexpr std::size_t kMaxBodyBytes = std::size_t{256} << 20;
+constexpr char kMaxBodyText[] = "256 MiB";
 
 std::atomic<long long> g_timeoutMs{kDefaultTimeout.count()};
 std::atomic<bool> g_loopbackOnly{false};
@@ -78,6 +83,8 @@ PlatformError Failed(const std::string& message) { return PlatformError(ErrorKin
 
 void EnsureGlobalInit()
 {
+    if (const std::string& failure = Curl::LoadFailure(); !failure.empty())
+        throw Failed("the HTTP client could not be started: " + failure);
     static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK)
         throw Failed(std::string("the HTTP client could not be started: ") + curl_easy_strerror(code));
@@ -127,9 +134,31 @@ struct Target {
 
 enum class UrlFault { None, Malformed, NotHttp, NoHost };
 
-UrlFault ParseInto(Target& target, const std::string& text)
+// The address as libcurl takes it, a C string: a NUL would cut it (and ask for another resource),
+// and the other control characters and the space, which have no meaning in a URL, would be
+// refused. They are percent-encoded; every other byte keeps its meaning ('?', '#' and '/' too).
+std::string TransportForm(std::string_view text)
 {
-    if (curl_url_set(target.url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return UrlFault::Malformed;
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string form;
+    form.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F) {
+            form += '%';
+            form += kHex[byte >> 4];
+            form += kHex[byte & 0xF];
+        } else {
+            form += c;
+        }
+    }
+    return form;
+}
+
+UrlFault ParseInto(Target& target, std::string_view text)
+{
+    if (curl_url_set(target.url.get(), CURLUPART_URL, TransportForm(text).c_str(), 0) != CURLUE_OK)
+        return UrlFault::Malformed;
     auto scheme = UrlPart(target.url.get(), CURLUPART_SCHEME);
     if (!scheme || (Lower(*scheme) != kHttp && Lower(*scheme) != kHttps)) return UrlFault::NotHttp;
     auto host = UrlPart(target.url.get(), CURLUPART_HOST);
@@ -149,7 +178,7 @@ Target NewTarget()
 }
 
 // The caller's own address.
-Target ParseTarget(const std::string& text)
+Target ParseTarget(std::string_view text)
 {
     Target target = NewTarget();
     switch (ParseInto(target, text)) {
@@ -161,16 +190,16 @@ Target ParseTarget(const std::string& text)
     throw Failed("the address is not a valid URL");
 }
 
-// An address that the server at firstHost redirected to: followed over https only. The address
+// An address that the server at `from` redirected to: followed over https only. The address
 // itself is never named, as the server chose it and it may carry the key.
-Target ParseRedirect(const std::string& text, const std::string& firstHost)
+Target ParseRedirect(const std::string& text, const std::string& from)
 {
     Target target = NewTarget();
     const UrlFault fault = ParseInto(target, text);
     if (fault == UrlFault::Malformed || fault == UrlFault::NoHost)
-        throw Failed("the server at " + firstHost + " redirected to an address that is not a valid URL");
+        throw Failed("the server at " + from + " redirected to an address that is not a valid URL");
     if (fault == UrlFault::NotHttp || target.scheme != kHttps)
-        throw Failed("the server at " + firstHost +
+        throw Failed("the server at " + from +
                      " redirected to an address that is not https: the device follows redirects over https only");
     return target;
 }
@@ -180,8 +209,9 @@ bool RouteServes(const Route& route, const Target& target)
     return route.scheme == target.scheme && route.host == Lower(target.host) && route.port == target.port;
 }
 
-// firstHost is the request's own host; a redirect's target is not named, as the server chose it.
-void CheckLoopbackOnly(const Target& target, const std::vector<Route>& routes, const std::string& firstHost,
+// `from` is the server that sent the request here (the request's own host for the first hop); a
+// redirect's target is not named, as the server chose it.
+void CheckLoopbackOnly(const Target& target, const std::vector<Route>& routes, const std::string& from,
                        bool redirected)
 {
     if (!g_loopbackOnly.load()) return;
@@ -189,7 +219,7 @@ void CheckLoopbackOnly(const Target& target, const std::vector<Route>& routes, c
         if (RouteServes(route, target) && IsLoopbackAddress(route.address)) return;
     if (IsLoopbackAddress(target.host)) return;
     if (redirected)
-        throw Failed("the server at " + firstHost +
+        throw Failed("the server at " + from +
                      " redirected to a host that the device cannot reach: it reaches only this machine");
     throw Failed("the device reaches only this machine, and " + target.host + " port " +
                  std::to_string(target.port) + " over " + target.scheme + " is not routed to it");
@@ -223,7 +253,10 @@ struct Received {
     bool statusLine = false;      // a response has begun
     bool headerComplete = false;  // its header ended with the empty line
     bool headerTooLarge = false;
-    bool bodyTooLarge = false;
+    bool bodyTooLarge = false;    // it could not be held in memory
+    bool bodyOverBound = false;   // declared or grown past kMaxBodyBytes
+    bool lengthsDiffer = false;   // two Content-Length headers that differ
+    std::optional<std::string> declaredLength;  // this response's Content-Length, as it stands
 };
 
 std::string Duration(std::chrono::milliseconds duration)
@@ -237,7 +270,11 @@ PlatformError TransferFailure(CURLcode code, const std::string& host, std::chron
                               const Received& received = {})
 {
     const std::string headerTooLarge = "the response header from the server at " + host + " is too large";
-    const std::string bodyTooLarge = "the response from " + host + " is too large to hold in memory";
+    const std::string bodyTooLarge =
+        received.bodyOverBound
+            ? "the response from " + host + " is larger than " + kMaxBodyText + ", the most the device takes"
+        : received.lengthsDiffer ? "the response from " + host + " declares two different lengths for its body"
+                                 : "the response from " + host + " is too large to hold in memory";
     switch (code) {
     case CURLE_URL_MALFORMAT: return Failed("the address is not a valid URL");
     // Every address's scheme is checked before libcurl sees it, so this is libcurl's answer to a
@@ -261,7 +298,8 @@ PlatformError TransferFailure(CURLcode code, const std::string& host, std::chron
     case CURLE_SSL_CACERT_BADFILE:
         return Failed("the certificates that the device trusts could not be read, so " + host +
                       " could not be checked");
-    case CURLE_WRITE_ERROR: return Failed(received.headerTooLarge ? headerTooLarge : bodyTooLarge);
+    case CURLE_WRITE_ERROR:
+    case CURLE_FILESIZE_EXCEEDED: return Failed(received.headerTooLarge ? headerTooLarge : bodyTooLarge);
     // libcurl refuses a header line longer than it holds as if it were out of memory.
     case CURLE_OUT_OF_MEMORY:
         return Failed(received.statusLine && !received.headerComplete ? headerTooLarge : bodyTooLarge);
@@ -276,9 +314,6 @@ PlatformError TransferFailure(CURLcode code, const std::string& host, std::chron
     }
 }
 
-// The body's declared length is reserved up to this; a larger one grows as it arrives, so a
-// header alone cannot make the client take much memory.
-constexpr curl_off_t kLargestReserve = curl_off_t{256} << 20;
 // Room behind the body, so that a reader that pads the text (the JSON reader does) need not copy it.
 constexpr std::size_t kReserveSlack = 64;
 
@@ -289,9 +324,13 @@ size_t AppendBody(char* data, size_t size, size_t count, void* userdata)
         if (!received->reserved) {
             received->reserved = true;
             curl_off_t declared = -1;
-            if (curl_easy_getinfo(received->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
-                declared > 0 && declared <= kLargestReserve)
+            if (Curl::GetInfo(received->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+                declared > 0 && static_cast<std::uint64_t>(declared) <= kMaxBodyBytes)
                 received->body.reserve(static_cast<std::size_t>(declared) + kReserveSlack);
+        }
+        if (size * count > kMaxBodyBytes - received->body.size()) {
+            received->bodyOverBound = true;
+            return 0;  // aborts the transfer with CURLE_WRITE_ERROR
         }
         received->body.append(data, size * count);
         return size * count;
@@ -299,6 +338,30 @@ size_t AppendBody(char* data, size_t size, size_t count, void* userdata)
         received->bodyTooLarge = true;
         return 0;  // aborts the transfer with CURLE_WRITE_ERROR
     }
+}
+
+// The value of a Content-Length header line, without the white space around it.
+std::optional<std::string_view> ContentLength(std::string_view line)
+{
+    constexpr std::string_view name = "content-length:";
+    if (line.size() < name.size() || Lower(std::string(line.substr(0, name.size()))) != name) return std::nullopt;
+    std::string_view value = line.substr(name.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' ||
+                              value.back() == '\n'))
+        value.remove_suffix(1);
+    return value;
+}
+
+// Every option is checked: one that libcurl refuses (an older libcurl, or one built without a
+// feature) would otherwise leave a check off without a word.
+template <typename Value>
+void SetOption(CURL* curl, CURLoption option, Value value)
+{
+    const CURLcode code = Curl::SetOption(curl, option, value);
+    if (code != CURLE_OK)
+        throw Failed("libcurl refused option " + std::to_string(static_cast<int>(option)) +
+                     " that the HTTP client needs: " + curl_easy_strerror(code));
 }
 
 // Called once for each whole header line, the status line and the empty last line included.
@@ -314,22 +377,38 @@ size_t TakeHeaderLine(char* data, size_t size, size_t count, void* userdata)
     if (line.starts_with("HTTP/")) {  // a new response, after an interim one perhaps
         received->statusLine = true;
         received->headerComplete = false;
+        received->declaredLength.reset();
     } else if (line == "\r\n" || line == "\n") {
         received->headerComplete = true;
+    } else if (std::optional<std::string_view> length = ContentLength(line)) {
+        // Two lengths that differ leave the body's end unknown; a length past the bound is
+        // refused before any of the body is read.
+        if (received->declaredLength && *received->declaredLength != *length) {
+            received->lengthsDiffer = true;
+            return 0;
+        }
+        received->declaredLength = std::string(*length);
+        const bool digits = !length->empty() &&
+                            std::all_of(length->begin(), length->end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (digits && (length->size() > std::to_string(kMaxBodyBytes).size() ||
+                       std::stoull(std::string(*length)) > kMaxBodyBytes)) {
+            received->bodyOverBound = true;
+            return 0;
+        }
     }
     return line.size();
 }
 
 }  // namespace
 
-HttpClient::HttpClient()
-{
-    EnsureGlobalInit();
-    handle_ = curl_easy_init();
-    if (handle_ == nullptr) throw Failed("the HTTP client could not be created");
-}
+// Nothing is loaded or made until the first request, so that a missing libcurl is a failed
+// request, like any other, and not a client that cannot be made.
+HttpClient::HttpClient() : handle_(nullptr) {}
 
-HttpClient::~HttpClient() { curl_easy_cleanup(static_cast<CURL*>(handle_)); }
+HttpClient::~HttpClient()
+{
+    if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));
+}
 
 std::string HttpClient::GetText(const std::string& url)
 {
@@ -341,16 +420,21 @@ std::string HttpClient::GetText(const std::string& url)
 void HttpClient::GetText(const std::string& url, std::string& body)
 {
     body.clear();
+    if (!handle_) {
+        EnsureGlobalInit();
+        handle_ = curl_easy_init();
+        if (handle_ == nullptr) throw Failed("the HTTP client could not be created");
+    }
     CURL* curl = static_cast<CURL*>(handle_);
     const std::vector<Route> routes = CurrentRoutes();
     const std::string trusted = CurrentTrustedCertificates().string();
     const std::chrono::milliseconds timeout = DefaultTimeout();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
 
-    Target first = ParseTarget(url);
-    const std::string host = first.host;  // every message names the first host only
-    Target target = std::move(first);
-    ListHandle connectTo;  // the current hop's routes
+    Target target = ParseTarget(url);
+    const std::string firstHost = target.host;
+    std::string redirector;  // the server that sent the request to the current hop
+    ListHandle connectTo;    // the current hop's routes
     // The handle keeps pointers to the URL and the route list: drop them before those go.
     struct ResetOnExit {
         CURL* curl;
@@ -360,43 +444,51 @@ void HttpClient::GetText(const std::string& url, std::string& body)
     // Redirects are followed here rather than by libcurl so that every hop passes the https-only
     // and loopback-only checks before anything, a name look-up included, leaves the process.
     for (int hop = 0;; ++hop) {
-        CheckLoopbackOnly(target, routes, host, hop > 0);
+        // The server that a message names: the hop's, and after a redirect also where the request
+        // began. Never the path or the query, which may carry the key.
+        const std::string host = hop == 0 ? firstHost
+                                          : target.host + " port " + std::to_string(target.port) +
+                                                " (reached by a redirect from " + firstHost + ")";
+        CheckLoopbackOnly(target, routes, hop == 0 ? firstHost : redirector, hop > 0);
 
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left <= 0ms) throw TransferFailure(CURLE_OPERATION_TIMEDOUT, host, timeout);
 
-        Received received{curl};
+        Received received;
+        received.curl = curl;
         received.body.swap(body);  // the caller's buffer, empty
         curl_easy_reset(curl);
         connectTo = ConnectTo(routes, target);
-        curl_easy_setopt(curl, CURLOPT_CURLU, target.url.get());
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, hop == 0 ? kRequestProtocols : kRedirectProtocols);
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(left, kConnectTimeout).count()));
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TakeHeaderLine);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &received);
-        if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
-        if (g_loopbackOnly.load()) curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        SetOption(curl, CURLOPT_CURLU, static_cast<void*>(target.url.get()));
+        SetOption(curl, CURLOPT_NOSIGNAL, 1L);
+        SetOption(curl, CURLOPT_PROTOCOLS_STR, hop == 0 ? kRequestProtocols : kRedirectProtocols);
+        SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, kRedirectProtocols);
+        SetOption(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        SetOption(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        SetOption(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(left, kConnectTimeout).count()));
+        SetOption(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
+        SetOption(curl, CURLOPT_WRITEDATA, static_cast<void*>(&received));
+        SetOption(curl, CURLOPT_HEADERFUNCTION, &TakeHeaderLine);
+        SetOption(curl, CURLOPT_HEADERDATA, static_cast<void*>(&received));
+        if (connectTo) SetOption(curl, CURLOPT_CONNECT_TO, static_cast<void*>(connectTo.get()));
+        if (g_loopbackOnly.load()) SetOption(curl, CURLOPT_PROXY, "");
         // The peer's chain and its name, always; through a route the name checked is still the URL's host.
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!trusted.empty()) {
-            curl_easy_setopt(curl, CURLOPT_CAINFO, trusted.c_str());
-            curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);  // the file alone, not the system's folder beside it
+            SetOption(curl, CURLOPT_CAINFO, trusted.c_str());
+            // The file alone, not the system's folder beside it.
+            SetOption(curl, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
         }
 
         CURLcode code = curl_easy_perform(curl);
         if (code != CURLE_OK) throw TransferFailure(code, host, timeout, received);
 
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         char* location = nullptr;
-        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+        if (Curl::GetInfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+            Curl::GetInfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK)
+            throw Failed("the answer from the server at " + host + " could not be read");
         if (status >= 300 && status < 400) {
             // A redirect that says not where to go is no answer: its body is not the resource.
             if (location == nullptr)
@@ -408,6 +500,7 @@ void HttpClient::GetText(const std::string& url, std::string& body)
             target = ParseRedirect(location, host);
             received.body.clear();
             body.swap(received.body);
+            redirector = host;
             continue;
         }
         if (status >= 400)

@@ -12,17 +12,22 @@ namespace Platform::Net {
 // name the host and the status or kind of failure, never the URL's path or query.
 class HttpClient {
 public:
-    // Fails with RequestFailed when the transfer library cannot be started.
+    // Does not fail: the transfer library is loaded and started at the first request, and its
+    // absence fails that request.
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
     // The whole body, its bytes as they came (read as UTF-8; a declared charset is not consulted).
+    // The URL's bytes are sent as they stand, except the control characters and the space, which
+    // have no meaning in a URL and are sent percent-encoded.
     // The request may be http or https; redirects are followed over https only, so a redirect to
     // any other scheme fails before anything is sent. Fails on a malformed URL, no connection, an
     // unreachable host, an HTTP status of 400 or more, a redirect status without an address, an
-    // answer that is not HTTP, a response header over 100 KiB, a time-out, a body cut short, and,
+    // answer that is not HTTP, a response header over 100 KiB, a body (or a declared length)
+    // over 256 MiB, two Content-Length headers that differ, a time-out, a body cut short,
+    // libcurl missing or lacking an entry point or option the client needs, and,
     // for https, a server whose certificate is not trusted or does not name the URL's host
     // (checks that are never off).
     std::string GetText(const std::string& url);

@@ -1,7 +1,7 @@
 // The wrapper base: allocation, adoption, the class handle, the superclass record, release.
 #include "platform/objc/NSObject.h"
 
-#include "platform/foundation/TextBridge.h"
+#include "platform/objc/NativeString.h"
 #include "platform/objc/ObjectBridge.h"
 
 namespace Foundation {
@@ -113,7 +113,7 @@ std::string NSObject::NativeClassName() const { return ClassName(ClassOf(handle_
 std::string NSObject::Description() const
 {
     static Selector descriptionSel = Sel("description");
-    return NativeStringText(Send<Handle>(handle_, descriptionSel)).value_or("");
+    return TextOfNativeString(Send<Handle>(handle_, descriptionSel)).value_or("");
 }
 
 }  // namespace Foundation

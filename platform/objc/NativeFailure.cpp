@@ -5,8 +5,12 @@
 
 #include "platform/base/ForeignException.h"
 #include "platform/base/PlatformError.h"
-#include "platform/foundation/TextBridge.h"
+#include "platform/objc/NativeString.h"
+#include "platform/objc/Registration.h"
 #include "platform/objc/TypedSends.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <exception>
 
@@ -29,7 +33,7 @@ Handle HandledNativeException()
 std::string TextOfMember(Handle object, const char* getter)
 {
     try {
-        return Foundation::NativeStringText(Send<Handle>(object, Sel(getter))).value_or("(none)");
+        return TextOfNativeString(Send<Handle>(object, Sel(getter))).value_or("(none)");
     } catch (const Platform::PlatformError&) {
         return "(not readable as UTF-8)";
     }
@@ -48,18 +52,49 @@ NativeDescription Describe(Handle raised)
     return {TextOfMember(raised, "name"), TextOfMember(raised, "reason")};
 }
 
-// The C++ failure travelling as an NSException, until a send takes it back.
-struct Carried {
-    Handle nativeException = nullptr;  // retained
-    std::exception_ptr failure;
-};
-thread_local Carried t_carried;
+// A C++ failure travels through native frames as an NSException of this class, which keeps the
+// failure in its own variable: each failure has its own carrier, alive as long as anyone holds it.
+constexpr const char* CarrierClassName = "PlatformCppFailure";
+constexpr const char* CarrierVariable = "_platformFailure";
 
-void ForgetCarried()
+std::exception_ptr* CarriedBy(Handle carrier)
+{
+    void* raw = nullptr;
+    GetInstanceVariable(carrier, CarrierVariable, &raw);
+    return static_cast<std::exception_ptr*>(raw);
+}
+
+void CarrierDealloc(Handle self, Selector selector)
+{
+    delete CarriedBy(self);
+    SetInstanceVariable(self, CarrierVariable, nullptr);
+    SuperRecord record{self, GetClass("NSException")};
+    SendSuper<void>(&record, selector);
+}
+
+ClassHandle CarrierClass()
+{
+    static const ClassHandle cls = [] {
+        RegisterClasses({{CarrierClassName,
+                          "NSException",
+                          {VariableOf<const void*>(CarrierVariable)},
+                          {InstanceMethod<&CarrierDealloc>("dealloc")}}});
+        return GetClass(CarrierClassName);
+    }();
+    return cls;
+}
+
+// The carriers raised on this thread and not yet taken back, each held once more so that a pool
+// drained while it unwinds does not end it. The next failure lets go of the older ones: a
+// native handler still using one holds it from the pool it was raised in.
+thread_local std::vector<Handle> t_inFlight;
+
+void LetGoOf(std::vector<Handle>& carriers)
 {
     static const Selector releaseSel = Sel("release");
-    if (t_carried.nativeException) Send<void>(t_carried.nativeException, releaseSel);
-    t_carried = {};
+    std::vector<Handle> released;
+    released.swap(carriers);
+    for (Handle carrier : released) Send<void>(carrier, releaseSel);
 }
 
 }  // namespace
@@ -68,13 +103,36 @@ void RethrowAtSend()
 {
     Handle raised = HandledNativeException();
     if (!raised) throw;  // C++ exceptions, and foreign ones that are not the platform's, go on
-    if (raised == t_carried.nativeException) {
-        std::exception_ptr failure = t_carried.failure;
-        ForgetCarried();
-        std::rethrow_exception(failure);
+    if (ClassHandle carrier = GetClass(CarrierClassName); carrier && IsSubclassOf(ClassOf(raised), carrier)) {
+        const std::exception_ptr* carried = CarriedBy(raised);
+        std::exception_ptr failure = carried ? *carried : nullptr;
+        if (auto at = std::find(t_inFlight.begin(), t_inFlight.end(), raised); at != t_inFlight.end()) {
+            t_inFlight.erase(at);
+            static const Selector releaseSel = Sel("release");
+            Send<void>(raised, releaseSel);
+        }
+        if (failure) std::rethrow_exception(failure);
     }
     NativeDescription d = Describe(raised);
     throw Platform::PlatformError(Platform::ErrorKind::NativeException, d.name + ": " + d.reason);
+}
+
+void RaiseNativeException(const char* name, const std::string& reason)
+{
+    static const Selector allocSel = Sel("alloc");
+    static const Selector initSel = Sel("initWithName:reason:userInfo:");
+    static const Selector autoreleaseSel = Sel("autorelease");
+    static const Selector raiseSel = Sel("raise");
+    static const Selector releaseSel = Sel("release");
+    Handle nameText = NewNativeString(name);
+    Handle reasonText = NewNativeString(reason);
+    Handle raised = Send<Handle>(Send<Handle>(GetClass("NSException"), allocSel), initSel, nameText, reasonText, Handle{});
+    Send<void>(nameText, releaseSel);
+    Send<void>(reasonText, releaseSel);
+    Send<Handle>(raised, autoreleaseSel);  // as the platform's own exceptions are
+    // Raised straight through the method: a send here would take it back at once.
+    reinterpret_cast<void (*)(Handle, Selector)>(LookupMethod(raised, raiseSel))(raised, raiseSel);
+    std::terminate();  // raise does not return
 }
 
 void RaiseFromMethod()
@@ -87,18 +145,23 @@ void RaiseFromMethod()
     static const Selector initSel = Sel("initWithName:reason:userInfo:");
     static const Selector raiseSel = Sel("raise");
     static const Selector releaseSel = Sel("release");
-    Handle name = Foundation::NewNativeString(CppFailureExceptionName);
+    Handle name = NewNativeString(CppFailureExceptionName);
     Handle text = nullptr;
     try {
-        text = Foundation::NewNativeString(reason);
+        text = NewNativeString(reason);
     } catch (const Platform::PlatformError&) {
-        text = Foundation::NewNativeString("a C++ failure whose description is not UTF-8 text");
+        text = NewNativeString("a C++ failure whose description is not UTF-8 text");
     }
-    Handle raised = Send<Handle>(Send<Handle>(GetClass("NSException"), allocSel), initSel, name, text, Handle{});
+    Handle raised = Send<Handle>(Send<Handle>(CarrierClass(), allocSel), initSel, name, text, Handle{});
     Send<void>(name, releaseSel);
     Send<void>(text, releaseSel);
-    ForgetCarried();
-    t_carried = {raised, failure};
+    SetInstanceVariable(raised, CarrierVariable, new std::exception_ptr(failure));
+    // One hold for the pool, as the platform's exceptions have, and one until a send takes it back.
+    static const Selector retainSel = Sel("retain");
+    static const Selector autoreleaseSel = Sel("autorelease");
+    Send<Handle>(Send<Handle>(raised, retainSel), autoreleaseSel);
+    LetGoOf(t_inFlight);
+    t_inFlight.push_back(raised);
     // Raised straight through the method: a send here would take it back at once.
     reinterpret_cast<void (*)(Handle, Selector)>(LookupMethod(raised, raiseSel))(raised, raiseSel);
     std::terminate();  // raise does not return

@@ -26,9 +26,9 @@ void CheckArguments(const ClassSpec& entry)
 
 }  // namespace
 
-IvarSpec BridgeVariable() { return {BridgeVariableName, "l", sizeof(std::intptr_t), PointerAlignmentLog2}; }
+IvarSpec BridgeVariable() { return VariableOf<std::intptr_t>(BridgeVariableName); }
 
-IvarSpec ObjectVariable(const char* name) { return {name, "@", PointerSize, PointerAlignmentLog2}; }
+IvarSpec ObjectVariable(const char* name) { return VariableOf<Handle>(name); }
 
 std::size_t SelectorArgumentCount(std::string_view selector)
 {

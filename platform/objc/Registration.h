@@ -5,6 +5,7 @@
 #include "platform/objc/Runtime.h"
 #include "platform/objc/TypeEncoding.h"
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -86,6 +87,13 @@ struct ClassSpec {
     std::vector<IvarSpec> ivars;
     std::vector<MethodSpec> methods;
 };
+
+// A variable of type T: its encoding by the same rule as a method's, its size and alignment T's.
+template <class T>
+IvarSpec VariableOf(const char* name)
+{
+    return {name, Encoding::Of<T>::value.data(), sizeof(T), static_cast<std::uint8_t>(std::countr_zero(alignof(T)))};
+}
 
 // The bridge variable, first in every registered class.
 IvarSpec BridgeVariable();

@@ -73,6 +73,12 @@ template <> struct Of<double> : Fixed<Letters::Double> {};
 template <class T>
 struct Of<T, std::enable_if_t<std::is_enum_v<T>>> : Of<std::underlying_type_t<T>> {};
 
+// An untyped pointer, as opaque state is kept: '^v'. (A plain void* is Handle, an object.)
+template <>
+struct Of<const void*> {
+    static constexpr std::string_view value = Join<Letters::Pointer, Letters::Void>::value;
+};
+
 // Any other pointer: '^' and what it points to (an object pointer, id*, is "^@").
 template <class T>
 struct Of<T*, std::enable_if_t<!std::is_void_v<T> && !std::is_same_v<std::remove_cv_t<T>, char>>> {

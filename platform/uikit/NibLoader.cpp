@@ -252,7 +252,7 @@ public:
                 try {
                     Connect(outlet);
                 } catch (const Platform::PlatformError& e) {
-                    Fail("outlet " + Quoted(outlet.name) + ": " + e.what());
+                    Fail("outlet " + Quoted(outlet.name) + ": " + Platform::MessageOf(e));
                 }
             }
         }
@@ -289,7 +289,7 @@ private:
         try {
             return check(value);
         } catch (const LoadError& e) {
-            Fail(what + " " + e.what());
+            Fail(what + " " + Platform::MessageOf(e));
         }
     }
 
@@ -327,7 +327,7 @@ private:
             Handle allocated = Send<Handle>(cls, allocSel);
             object = isView ? Send<Handle>(allocated, initWithFrameSel, frame) : Send<Handle>(allocated, initSel);
         } catch (const Platform::PlatformError& e) {
-            Fail(item + " (" + className + "): " + e.what());
+            Fail(item + " (" + className + "): " + Platform::MessageOf(e));
         }
         if (!object) Fail(item + " (" + className + "): its initialiser answered nil");
         made_.push_back({id, Retained::Adopt(object), &entry});
@@ -355,9 +355,9 @@ private:
             try {
                 p.apply(object, it->second);
             } catch (const LoadError& e) {
-                Fail(item + ": " + p.key + " " + e.what());
+                Fail(item + ": " + p.key + " " + Platform::MessageOf(e));
             } catch (const Platform::PlatformError& e) {
-                Fail(item + ": " + p.key + ": " + e.what());
+                Fail(item + ": " + p.key + ": " + Platform::MessageOf(e));
             }
         }
     }
@@ -377,7 +377,7 @@ private:
             try {
                 Send<void>(made.object.Get(), addSel, found->second);
             } catch (const Platform::PlatformError& e) {
-                Fail(item + ": subview " + Quoted(childId) + ": " + e.what());
+                Fail(item + ": subview " + Quoted(childId) + ": " + Platform::MessageOf(e));
             }
         }
     }

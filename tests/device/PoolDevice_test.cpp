@@ -156,8 +156,8 @@ TEST_F(PoolDeviceProgram, MistakesInTheArgumentsStopBeforeAnythingRuns)
                           Case{"--service-certificate x.pem", "--service-certificate goes with --service-port"},
                           Case{"--script " + (scratch_ / "missing.script").string(), "cannot read the script"},
                           // Names the platform cannot take: refused before the platform starts.
-                          Case{"--fresh --device " + Device() + "-caf\xE9", "the value of --device is not UTF-8 text"},
-                          Case{"--fresh --locale \xFF", "the value of --locale is not UTF-8 text (byte 1 of 1)"}}) {
+                          Case{"--fresh --device " + Device() + "-caf\xE9", "the value of --device is not UTF-8"},
+                          Case{"--fresh --locale \xFF", "the value of --locale is not UTF-8 (byte 1 of 1 starts no UTF-8 sequence)"}}) {
         Outcome run = Run("--device " + Device() + " " + c.arguments);
         EXPECT_EQ(run.status, 2) << c.arguments;
         EXPECT_THAT(run.err, HasSubstr(c.says)) << c.arguments;
@@ -176,7 +176,7 @@ TEST_F(PoolDeviceProgram, ADefaultDirectoryThatIsNotUtf8IsNamedAndNothingRuns)
     if (saved) setenv("XDG_DATA_HOME", saved->c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(run.status, 2);
-    EXPECT_THAT(run.err, HasSubstr("the default device directory (from $XDG_DATA_HOME or $HOME) is not UTF-8 text"));
+    EXPECT_THAT(run.err, HasSubstr("the default device directory (from $XDG_DATA_HOME or $HOME) is not UTF-8"));
     EXPECT_FALSE(fs::exists(dataHome));
 }
 

@@ -54,7 +54,7 @@ TEST(ApplicationRegistration, EachClassGetsExactlyItsOwnVariablesAndMethods)
         EXPECT_FALSE(HasInstanceVariable(GetClass(name.c_str()), BridgeVariableName)) << name;
     }
 
-    const std::string bridge = std::string(BridgeVariableName) + " l";
+    const std::string bridge = std::string(BridgeVariableName) + " q";  // a 64-bit long, as the encoding rule says
     struct Case {
         const char* name;
         const char* superclass;

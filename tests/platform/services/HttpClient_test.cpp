@@ -148,7 +148,6 @@ TEST_F(HttpClientTest, FailedAnswersSayWhatHappened)
         {"no-such-account", "the server at pool.test answered with HTTP status 404"},
         // A redirect with nowhere to go is not the resource, whatever its body holds.
         {"fault-302", "the server at pool.test answered with HTTP status 302 and no address to follow"},
-        {"fault-nothttp", "the answer from the server at pool.test is not HTTP"},
         // One header line longer than libcurl holds.
         {"fault-bigheader", "the response header from the server at pool.test is too large"},
     };
@@ -156,6 +155,10 @@ TEST_F(HttpClientTest, FailedAnswersSayWhatHappened)
         SCOPED_TRACE(c.key);
         EXPECT_EQ(FailureOf(kPrefix + c.key), c.message);
     }
+    // Redirected to a second port, which does not speak HTTP: the message names where it failed.
+    const std::string notHttp = FailureOf(kPrefix + "fault-nothttp");
+    EXPECT_THAT(notHttp, ::testing::StartsWith("the answer from the server at 127.0.0.1 port "));
+    EXPECT_THAT(notHttp, ::testing::EndsWith(" (reached by a redirect from pool.test) is not HTTP"));
 }
 
 TEST_F(HttpClientTest, RefusedPortFails)
@@ -179,7 +182,8 @@ TEST_F(HttpClientTest, BodyCutShortFails)
 
 TEST_F(HttpClientTest, MalformedUrlFails)
 {
-    EXPECT_EQ(FailureOf(kPrefix + "a key with spaces"), "the address is not a valid URL");
+    // A space has no meaning in a URL: it is sent percent-encoded, and this account does not exist.
+    EXPECT_EQ(FailureOf(kPrefix + "a key with spaces"), "the server at pool.test answered with HTTP status 404");
     EXPECT_EQ(FailureOf("pool.test/acct/demo"), "the address is not a valid URL");
     EXPECT_EQ(FailureOf("file:///etc/passwd"), "the address is not an http or https URL");
 }
@@ -395,7 +399,8 @@ TEST_F(RedirectTest, FollowsRedirectsOverHttpsThroughRoutes)
     EXPECT_EQ(clearRequests_, 1);
 }
 
-// Refused hops send nothing; every message names the first host only.
+// Refused hops send nothing; a message names the server that refused or failed, and after a
+// redirect also the first host.
 TEST_F(RedirectTest, RefusedHopsFailNamingTheFirstHost)
 {
     const std::string notHttps = " redirected to an address that is not https: the device follows redirects over "
@@ -410,11 +415,13 @@ TEST_F(RedirectTest, RefusedHopsFailNamingTheFirstHost)
         {"plain http on to plain http", "http://redirector.test/plain-hop", "the server at redirector.test" + notHttps},
         {"off the machine", Secure("/away"),
          "the server at 127.0.0.1 redirected to a host that the device cannot reach: it reaches only this machine"},
-        {"endlessly", Secure("/loop"), "the server at 127.0.0.1 redirected more than 10 times"},
+        {"endlessly", Secure("/loop"),
+         "the server at 127.0.0.1 port " + std::to_string(securePort_) +
+             " (reached by a redirect from 127.0.0.1) redirected more than 10 times"},
         // An https hop is verified like a first request.
         {"to a host its certificate does not name", Secure("/to-misnamed"),
-         "the identity of 127.0.0.1 could not be verified: the device does not trust its certificate, or the "
-         "certificate does not name it"},
+         "the identity of redirector.test port 443 (reached by a redirect from 127.0.0.1) could not be verified: "
+         "the device does not trust its certificate, or the certificate does not name it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

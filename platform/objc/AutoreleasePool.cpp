@@ -1,11 +1,9 @@
 // Autorelease pool scope over NSAutoreleasePool.
-#include "platform/foundation/AutoreleasePool.h"
+#include "platform/objc/AutoreleasePool.h"
 
 #include "platform/objc/TypedSends.h"
 
-namespace Foundation {
-
-using namespace ObjCRuntime;
+namespace ObjCRuntime {
 
 AutoreleasePool::AutoreleasePool()
 {
@@ -20,4 +18,4 @@ AutoreleasePool::~AutoreleasePool()
     Send<void>(pool_, drainSel);
 }
 
-}  // namespace Foundation
+}  // namespace ObjCRuntime
