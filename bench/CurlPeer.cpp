@@ -2,7 +2,12 @@
 #include "bench/CurlPeer.h"
 
 #include "bench/BenchSupport.h"
+#include "bench/ChildModes.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 namespace Bench {
@@ -46,6 +51,26 @@ bool SameDocument(benchmark::State& state, const std::string& body, std::size_t 
     if (body == AccountText(workers)) return true;
     state.SkipWithError("the service answered another document than the generated account");
     return false;
+}
+
+int CurlChild(char** arguments)
+{
+    try {
+        const std::unique_ptr<curl_slist, void (*)(curl_slist*)> route(curl_slist_append(nullptr, arguments[0]),
+                                                                      &curl_slist_free_all);
+        const std::string certificate = arguments[1], url = arguments[2];
+        const int count = std::atoi(arguments[3]);
+        for (int i = 0; i < count; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const std::string body = CurlFetch(url, route.get(), certificate);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf("%.9f %zu\n", seconds, body.size());
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "curl child: %s\n", e.what());
+        return 1;
+    }
 }
 
 }  // namespace Bench

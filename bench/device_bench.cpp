@@ -2,6 +2,7 @@
 // own program, each a process apart from the suite and under its own heap settings (none of the
 // suite's mallopt, and no GLIBC_TUNABLES).
 #include "bench/BenchSupport.h"
+#include "bench/ChildModes.h"
 #include "bench/CurlPeer.h"
 #include "bench/HtmlParsePeer.h"
 
@@ -28,6 +29,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -214,6 +216,7 @@ public:
     int Port() const { return port_; }
     const std::string& Certificate() const { return certificate_; }
     curl_slist* ConnectTo() const { return connectTo_.get(); }
+    const std::string& Route() const { return route_; }
     const fs::path& Folder() const { return folder_; }
 
     ~ServiceProcess()
@@ -245,9 +248,9 @@ private:
         port_ = std::stoi(process_->ReadLine());
         certificate_ = process_->ReadLine();
         curl_global_init(CURL_GLOBAL_DEFAULT);
-        const std::string route = std::string(Shape::kStatsHost) + ":" + std::to_string(Shape::kStatsPort) + ":" +
-                                  kLoopback + ":" + std::to_string(port_);
-        connectTo_.reset(curl_slist_append(nullptr, route.c_str()));
+        route_ = std::string(Shape::kStatsHost) + ":" + std::to_string(Shape::kStatsPort) + ":" + kLoopback + ":" +
+                 std::to_string(port_);
+        connectTo_.reset(curl_slist_append(nullptr, route_.c_str()));
     }
 
     struct ListFree {
@@ -257,6 +260,7 @@ private:
     std::unique_ptr<Child> process_;
     int port_ = 0;
     std::string certificate_;
+    std::string route_;
     std::unique_ptr<curl_slist, ListFree> connectTo_;
 };
 
@@ -373,16 +377,33 @@ DeviceSession& SessionFor(std::size_t workers)
 }
 
 // One fetch of the document by libcurl in the suite's process, timed.
-double TimedCurlGet(const std::string& url)
+// libcurl fetching the URL `count` times in a process of its own, under glibc's defaults as the
+// device runs: the seconds of each fetch, the first paying what a process's first fetch pays.
+std::vector<double> CurlInItsOwnProcess(const std::string& url, std::size_t bytes, int count)
 {
-    const auto start = Clock::now();
-    std::string body = CurlGet(url);
-    benchmark::DoNotOptimize(body.data());
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    const ServiceProcess& service = ServiceProcess::Get();
+    Bench::ChildOptions options;
+    options.captureOutput = true;
+    const Bench::ChildResult child = Bench::RunProcess(
+        {Bench::SelfPath(), std::string(Bench::kCurlChildOption), service.Route(), service.Certificate(), url,
+         std::to_string(count)},
+        options);
+    if (child.status != 0) throw std::runtime_error("the curl peer's process failed");
+    std::vector<double> seconds;
+    std::istringstream lines(child.output);
+    double fetch = 0;
+    std::size_t size = 0;
+    while (lines >> fetch >> size) {
+        if (size != bytes) throw std::runtime_error("the curl peer's process fetched another document");
+        seconds.push_back(fetch);
+    }
+    if (seconds.size() != static_cast<std::size_t>(count)) throw std::runtime_error("the curl peer's process said too little");
+    return seconds;
 }
 
 // The refresh button on a newly launched device (the launch excluded), its first refresh and
-// then its warm ones, against libcurl fetching the same document in turns with them; then the
+// then its warm ones, against libcurl fetching the same document in a process of its own, its
+// first fetch and then its warm ones; then the
 // page chooser switched to the summary and back, each switch timed. A repetition launches a
 // device of its own, so that each has a first refresh. The benchmark's own time is the best
 // warm refresh.
@@ -393,28 +414,28 @@ void DeviceRefresh(benchmark::State& state)
         const std::string url = PoolMonitor::StatsUrl(kKeyPrefix + std::to_string(workers));
         if (!SameDocument(state, CurlGet(url), workers)) return;
 
-        double first = 0, warm = 0, curl = 0, switches = 0;
+        const std::size_t bytes = Bench::AccountText(workers).size();
+        double first = 0, warm = 0, curlFirst = 0, curl = 0, switches = 0;
         for (auto _ : state) {
+            const std::vector<double> peer = CurlInItsOwnProcess(url, bytes, 1 + kWarmRefreshes);
             DeviceSession device(workers);
-            double bestCurl = TimedCurlGet(url);
             const double firstRefresh = device.Refresh();
             double bestWarm = std::numeric_limits<double>::infinity();
-            for (int i = 0; i < kWarmRefreshes; ++i) {
-                bestCurl = std::min(bestCurl, TimedCurlGet(url));
-                bestWarm = std::min(bestWarm, device.Refresh());
-            }
+            for (int i = 0; i < kWarmRefreshes; ++i) bestWarm = std::min(bestWarm, device.Refresh());
             switches += device.Run("select chooser 1") + device.Run("select chooser 0");
             first += firstRefresh;
             warm += bestWarm;
-            curl += bestCurl;
+            curlFirst += peer.front();
+            curl += *std::min_element(peer.begin() + 1, peer.end());
             state.SetIterationTime(bestWarm);
         }
         const double n = static_cast<double>(state.iterations());
         state.counters["first_ms"] = first / n * 1e3;
         state.counters["device_ms"] = warm / n * 1e3;
+        state.counters["curl_first_ms"] = curlFirst / n * 1e3;
         state.counters["curl_ms"] = curl / n * 1e3;
         state.counters["switch_ms"] = switches / (2 * n) * 1e3;
-        state.counters["first_per_curl"] = first / curl;
+        state.counters["first_per_curl"] = first / curlFirst;
         state.counters["device_per_curl"] = warm / curl;
         state.counters["switch_per_refresh"] = switches / 2 / warm;
         Bench::ReportPerWorker(state, workers, Bench::AccountText(workers).size());

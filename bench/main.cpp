@@ -18,6 +18,7 @@ int main(int argc, char** argv)
         if (option.starts_with(Bench::kPeakChildOption))
             return Bench::PeakChild(option.substr(Bench::kPeakChildOption.size()));
     }
+    if (argc == 6 && argv[1] == Bench::kCurlChildOption) return Bench::CurlChild(argv + 2);
 
     // The steady state of repeated refreshes: freed buffers stay in the heap and are reused. By
     // default glibc maps every block above 32 MiB afresh and trims its heap after large frees, so

@@ -308,14 +308,15 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
        << "drives the device through its standard input, one command at a time, after storing the key\n"
        << "`gen-N` through the settings screen; a command's time runs from the device's echo of it (when it\n"
        << "starts on it) to the text of an `echo` that follows it (when it has finished it, the user defaults\n"
-       << "written). A refresh that writes a failure on the console fails the benchmark. The peer is libcurl in the suite's\n"
-       << "process, a new handle per fetch with the same route and certificate, fetching the same document in\n"
-       << "turns with the device's refreshes; its body is checked equal to the generated account first. Each\n"
-       << "repetition launches a device of its own: its first refresh (which loads the HTTP library and sets\n"
-       << "up TLS) and the best of the three warm refreshes after it are each set against the best of the\n"
-       << "four curl fetches made in turns with them. The peer runs in the suite's process, whose heap keeps\n"
-       << "its pages, so that its body lands in memory already resident: a strict peer for the device. The\n"
-       << "peak resident set is that of a device of its own, the key stored in the same way, refreshed three\n"
+       << "written). A refresh that writes a failure on the console fails the benchmark. The peer is libcurl alone,\n"
+       << "in a process of its own started by the suite for each repetition under glibc's defaults, as the device\n"
+       << "runs (none of the suite's `mallopt`): four fetches of the same document with the same route and\n"
+       << "certificate, a new handle and a new body each, each body's length checked against the generated\n"
+       << "account (whose text the suite checks equal once). Each repetition launches a device of its own: its\n"
+       << "first refresh (which loads the HTTP library and sets up TLS) is set against the peer's first fetch\n"
+       << "(libcurl's global set-up, the TLS context and the certificate, libcurl itself linked at the peer's\n"
+       << "launch), and the best of its three warm refreshes against the best of the peer's three warm fetches.\n"
+       << "The peak resident set is that of a device of its own, the key stored in the same way, refreshed three\n"
        << "times and switched to the summary and back, read from its `/proc` status (`VmHWM`) before it is\n"
        << "switched off; its resident set before the first refresh (`VmRSS`) is the launched device. The\n"
        << "steady state's peak is that of the third refresh and the switches alone, the peak first set back\n"
@@ -339,9 +340,9 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
         const char* counter;
     };
     const DeviceGoal goals[] = {
-        {"device first refresh (launch excluded) / curl fetching the same document", "≤ 3× at 100k, ≤ 4× at 1M",
+        {"device first refresh (launch excluded) / curl's first fetch of the same document", "≤ 3× at 100k, ≤ 4× at 1M",
          {3, 4}, true, "DeviceRefresh", "first_per_curl"},
-        {"device warm refresh, best of three / curl fetching the same document", "≤ 2× at 100k, ≤ 3× at 1M",
+        {"device warm refresh, best of three / curl's warm fetch of it, best of three", "≤ 2× at 100k, ≤ 3× at 1M",
          {2, 3}, true, "DeviceRefresh", "device_per_curl"},
         {"one segment switch / one refresh", "≤ 0.05", {0.05, 0.05}, false, "DeviceRefresh", "switch_per_refresh"},
         {"peak resident set of the device / document size", "≤ 4×", {4, 4}, true, "DevicePeak", "peak_per_document"},
@@ -368,7 +369,8 @@ void WriteDeviceSection(std::ostringstream& md, const Report& r)
     };
     msRow("device first refresh, ms", "DeviceRefresh", "first_ms");
     msRow("device warm refresh, best of three, ms", "DeviceRefresh", "device_ms");
-    msRow("curl fetching the same document, best of four, ms", "DeviceRefresh", "curl_ms");
+    msRow("curl's first fetch in its process, ms", "DeviceRefresh", "curl_first_ms");
+    msRow("curl's warm fetches, best of three, ms", "DeviceRefresh", "curl_ms");
     msRow("one segment switch, ms", "DeviceRefresh", "switch_ms");
     msRow("`show`, ms", "DeviceRender", "show_ms");
     msRow("`html`, ms", "DeviceRender", "html_ms");
