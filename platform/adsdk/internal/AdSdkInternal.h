@@ -48,14 +48,8 @@ ObjCRuntime::ClassSpec RequestClassEntry();
 ObjCRuntime::ClassSpec RequestErrorClassEntry();
 ObjCRuntime::ClassSpec BannerClassEntry();
 
-// The instance variable that holds an object's C++ state, as an untyped pointer (void*): its
-// type string is the encoding rule's for a pointer to void.
-inline ObjCRuntime::IvarSpec StateVariableSpec(const char* name)
-{
-    using namespace ObjCRuntime::Encoding;
-    return {name, Join<Letters::Pointer, Of<void>::value>::value.data(), ObjCRuntime::PointerSize,
-            ObjCRuntime::PointerAlignmentLog2};
-}
+// The instance variable that holds an object's C++ state, as an untyped pointer.
+inline ObjCRuntime::IvarSpec StateVariableSpec(const char* name) { return ObjCRuntime::VariableOf<void*>(name); }
 
 // A new autoreleased request error of the given code.
 Handle NewRequestError(long code);

@@ -20,14 +20,11 @@ using ObjCRuntime::Selector;
 //   static constexpr const char* IvarName = "_uiLabelState";
 // Variable names carry the prefix so that no application subclass (which adds ivars named
 // like its outlets) can collide with them: GNU libobjc refuses a name an ancestor has.
-// The variable holds the state as an untyped pointer (void*): its type string is the encoding
-// rule's for a pointer to void.
+// The variable holds the state as an untyped pointer.
 template <class State>
 ObjCRuntime::IvarSpec StateVariable()
 {
-    using namespace ObjCRuntime::Encoding;
-    return {State::IvarName, Join<Letters::Pointer, Of<void>::value>::value.data(), ObjCRuntime::PointerSize,
-            ObjCRuntime::PointerAlignmentLog2};
+    return ObjCRuntime::VariableOf<void*>(State::IvarName);
 }
 
 // The object's state of that class level, or null before the first use or for an object of
