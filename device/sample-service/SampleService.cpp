@@ -206,7 +206,10 @@ struct SampleService::Server {
             res.set_content(kNotJsonBody, kHtml);
             return;
         } else if (key == kFaultArray) {
-            return Json(res, "[" + GenerateAccount(3) + "]");
+            // Appended rather than joined with +, which GCC 12 misreads as an overlapping copy.
+            std::string array = "[";
+            array.append(GenerateAccount(3)).append("]");
+            return Json(res, array);
         } else if (key == kFaultNotUtf8) {
             AccountOptions account;
             account.workers = 3;

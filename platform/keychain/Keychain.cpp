@@ -146,7 +146,10 @@ void KeepAside(const std::filesystem::path& file)
 {
     for (int copy = 1; copy <= kMostDamagedCopies; ++copy) {
         std::filesystem::path aside = file;
-        aside += std::string(kDamagedSuffix) + (copy == 1 ? "" : "-" + std::to_string(copy));
+        // Appended rather than joined with +, which GCC 12 misreads as an overlapping copy.
+        std::string suffix(kDamagedSuffix);
+        if (copy > 1) suffix.append("-").append(std::to_string(copy));
+        aside += suffix;
         if (::link(file.c_str(), aside.c_str()) == 0) {
             // It may still hold secrets: owner-only, through a descriptor of our own.
             const int fd = ::open(aside.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
