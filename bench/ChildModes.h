@@ -19,8 +19,8 @@ int PipelineChild(std::string_view argument);
 // simdjson, pipeline) and exits; the parent reads the peak resident set. Returns the exit status.
 int PeakChild(std::string_view argument);
 
-// ROUTE CERTIFICATE URL COUNT: COUNT fetches of the URL by libcurl alone, a new handle and a new
-// body each, in a process of its own under glibc's defaults, as the device runs; prints "seconds
+// ROUTE CERTIFICATE URL COUNT: COUNT fetches of the URL by libcurl alone, a new handle each into
+// one body kept across them, in a process of its own under glibc's defaults, as the device runs; prints "seconds
 // bytes" per fetch. The first pays what a process's first fetch pays (libcurl's global set-up, the
 // TLS context, the certificate). Returns the exit status.
 int CurlChild(char** arguments);

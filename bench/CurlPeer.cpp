@@ -24,9 +24,16 @@ size_t Append(char* data, size_t size, size_t count, void* body)
 
 std::string CurlFetch(const std::string& url, curl_slist* connectTo, const std::string& certificate)
 {
+    std::string body;
+    CurlFetchInto(url, connectTo, certificate, body);
+    return body;
+}
+
+void CurlFetchInto(const std::string& url, curl_slist* connectTo, const std::string& certificate, std::string& body)
+{
     CURL* curl = curl_easy_init();
     if (!curl) throw std::runtime_error("curl_easy_init failed");
-    std::string body;
+    body.clear();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
@@ -43,7 +50,6 @@ std::string CurlFetch(const std::string& url, curl_slist* connectTo, const std::
     curl_easy_cleanup(curl);
     if (code != CURLE_OK || status != 200)
         throw std::runtime_error(std::string("curl fetch failed: ") + curl_easy_strerror(code));
-    return body;
 }
 
 bool SameDocument(benchmark::State& state, const std::string& body, std::size_t workers)
@@ -60,9 +66,12 @@ int CurlChild(char** arguments)
                                                                       &curl_slist_free_all);
         const std::string certificate = arguments[1], url = arguments[2];
         const int count = std::atoi(arguments[3]);
+        // One body kept across the fetches, as the device keeps its buffers: otherwise each fetch
+        // would fault in fresh memory that no download needs, and the peer would flatter the device.
+        std::string body;
         for (int i = 0; i < count; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            const std::string body = CurlFetch(url, route.get(), certificate);
+            CurlFetchInto(url, route.get(), certificate, body);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::printf("%.9f %zu\n", seconds, body.size());
         }

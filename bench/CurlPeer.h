@@ -13,6 +13,8 @@ namespace Bench {
 // the service and the trusted certificate the product uses, and the same checks. Throws
 // std::runtime_error unless the answer is a 200 that arrived whole.
 std::string CurlFetch(const std::string& url, curl_slist* connectTo, const std::string& certificate);
+// The same into `body`, whose memory is kept from the fetch before.
+void CurlFetchInto(const std::string& url, curl_slist* connectTo, const std::string& certificate, std::string& body);
 
 // Both fetchers must bring the very document that the pipeline series read; else the benchmark
 // stops with an error.
