@@ -2,6 +2,7 @@
 #include "device/DeviceDirectory.h"
 
 #include "tests/device/ClaimElsewhere.h"
+#include "tests/device/FileSnapshot.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -167,29 +168,7 @@ TEST_F(DeviceDirectoryTest, AClaimRemovesDefaultsLocksOnlyWhenNoOtherProcessHold
     EXPECT_THAT(here.InUseMessage(), HasSubstr("(process " + std::to_string(other.Pid()) + ")"));
 }
 
-// What the device's file names hold, by name, and each entry's kind, mode and link target.
-std::map<std::string, std::string> Snapshot(const fs::path& root)
-{
-    std::map<std::string, std::string> entries;
-    if (!fs::exists(fs::symlink_status(root))) return entries;
-    auto describe = [](const fs::path& path) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) return std::string("unreadable");
-        std::string text = "mode " + std::to_string(info.st_mode & 07777);
-        if (S_ISLNK(info.st_mode)) return text + " link to " + fs::read_symlink(path).string();
-        if (S_ISDIR(info.st_mode)) return text + " folder";
-        if (!S_ISREG(info.st_mode)) return text + " other";
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return text + " file " + bytes.str();
-    };
-    entries["."] = describe(root);
-    if (fs::is_directory(fs::symlink_status(root)))
-        for (const auto& entry : fs::recursive_directory_iterator(root))
-            entries[fs::relative(entry.path(), root).string()] = describe(entry.path());
-    return entries;
-}
+using DeviceTest::Snapshot;
 
 // After launch, what stands where the next file is written does not take the write elsewhere: a
 // replaced file replaces what stood there, and an append through a link fails.

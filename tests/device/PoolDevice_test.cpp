@@ -2,6 +2,7 @@
 // piped in, mistakes in its arguments, and a device directory that is in use, copied or planted
 // with links.
 #include "tests/device/ClaimElsewhere.h"
+#include "tests/device/FileSnapshot.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -180,29 +181,7 @@ TEST_F(PoolDeviceProgram, ADefaultDirectoryThatIsNotUtf8IsNamedAndNothingRuns)
     EXPECT_FALSE(fs::exists(dataHome));
 }
 
-// Every entry under `root` (itself included) by its relative name: kind, mode, and the bytes of a
-// file or the target of a link.
-std::map<std::string, std::string> Snapshot(const fs::path& root)
-{
-    std::map<std::string, std::string> entries;
-    auto describe = [](const fs::path& path) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) return std::string("absent");
-        std::string text = "mode " + std::to_string(info.st_mode & 07777);
-        if (S_ISLNK(info.st_mode)) return text + " link to " + fs::read_symlink(path).string();
-        if (S_ISDIR(info.st_mode)) return text + " folder";
-        if (!S_ISREG(info.st_mode)) return text + " other";
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return text + " file " + bytes.str();
-    };
-    entries["."] = describe(root);
-    if (fs::is_directory(fs::symlink_status(root)))
-        for (const auto& entry : fs::recursive_directory_iterator(root))
-            entries[fs::relative(entry.path(), root).string()] = describe(entry.path());
-    return entries;
-}
+using DeviceTest::Snapshot;
 
 // A session that writes every file the device keeps: a key stored in the keychain, a switch in
 // the user defaults, the pasteboard, and the pool site handed to the browser.
