@@ -21,7 +21,8 @@ void MainViewController::LoadStats()
 
 void MainViewController::FetchStats(const std::string& apiKey)
 {
-    // Outside the guard: a client that cannot be made reaches LoadStats and shows no alert.
+    // Making the client loads nothing, so it cannot fail outside the guard: libcurl is loaded by
+    // the first request, where a missing library is a failed download like any other.
     Platform::Net::HttpClient client;
     try {
         client.GetText(StatsUrl(apiKey), body_);
@@ -30,6 +31,7 @@ void MainViewController::FetchStats(const std::string& apiKey)
         currentStats_ = AccountStats{};
         ReadAccountStats(document, currentStats_);
     } catch (...) {
+        ReleaseSmallBody();
         // The description names the failure's kind and the host at most, never the key.
         std::string description = Platform::DescribeFailure(std::current_exception());
         ShowAlert(FetchFailedAlertMessage, FetchFailedAlertTitle);
